@@ -1,0 +1,225 @@
+#include "platform/fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos_error.h"
+
+namespace orvanta {
+namespace {
+
+std::string DirectoryPart(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+class FakeSequentialFile final : public SequentialFile {
+ public:
+  FakeSequentialFile(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {
+    ++fs_->open_count[path_];
+  }
+  ~FakeSequentialFile() override { Close(); }
+  int Read(char* buffer, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    if (int err = fs_->FaultFor(fs_->read_errors, path_); err != 0) return err;
+    const std::string& data = fs_->files[path_];
+    if (pos_ < data.size()) *got = std::min(n, data.size() - pos_);
+    if (*got != 0) std::memcpy(buffer, data.data() + pos_, *got);
+    pos_ += *got;
+    return dos::kOk;
+  }
+  int Close() override {
+    if (closed_) return dos::kOk;
+    closed_ = true;
+    --fs_->open_count[path_];
+    fs_->closed.push_back(path_);
+    return fs_->FaultFor(fs_->close_errors, path_);
+  }
+
+ private:
+  FakeFileSystem* fs_;
+  std::string path_;
+  std::size_t pos_ = 0;
+  bool closed_ = false;
+};
+
+class FakeRecordFile final : public RecordFile {
+ public:
+  FakeRecordFile(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {
+    ++fs_->open_count[path_];
+  }
+  ~FakeRecordFile() override { Close(); }
+  int Size(std::int64_t* bytes) override {
+    *bytes = static_cast<std::int64_t>(fs_->files[path_].size());
+    return dos::kOk;
+  }
+  int ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    if (int err = fs_->FaultFor(fs_->read_errors, path_); err != 0) return err;
+    const std::string& data = fs_->files[path_];
+    const auto at = static_cast<std::size_t>(offset);
+    if (at < data.size()) *got = std::min(n, data.size() - at);
+    if (*got != 0) std::memcpy(buffer, data.data() + at, *got);
+    return dos::kOk;
+  }
+  int Close() override {
+    if (closed_) return dos::kOk;
+    closed_ = true;
+    --fs_->open_count[path_];
+    fs_->closed.push_back(path_);
+    return fs_->FaultFor(fs_->close_errors, path_);
+  }
+
+ private:
+  FakeFileSystem* fs_;
+  std::string path_;
+  bool closed_ = false;
+};
+
+class FakeWritableFile final : public WritableFile {
+ public:
+  FakeWritableFile(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {
+    ++fs_->open_count[path_];
+  }
+  ~FakeWritableFile() override { Close(); }
+  int Append(std::string_view data) override {
+    std::size_t taken = 0;
+    const int err = fs_->TakeWrite(path_, data, &taken);
+    fs_->files[path_].append(data.substr(0, taken));
+    return err;
+  }
+  int Sync() override {
+    fs_->synced.push_back(path_);
+    return dos::kOk;
+  }
+  int Close() override {
+    if (closed_) return dos::kOk;
+    closed_ = true;
+    --fs_->open_count[path_];
+    fs_->closed.push_back(path_);
+    return fs_->FaultFor(fs_->close_errors, path_);
+  }
+
+ private:
+  FakeFileSystem* fs_;
+  std::string path_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+void FakeFileSystem::AddFile(const std::string& path, std::string contents) {
+  files[NativePath(path)] = std::move(contents);
+}
+
+void FakeFileSystem::AddDirectory(const std::string& path) { directories.insert(NativePath(path)); }
+
+bool FakeFileSystem::DirectoryExists(const std::string& path) const {
+  const std::string dir = DirectoryPart(path);
+  return dir.empty() || directories.count(dir) != 0;
+}
+
+int FakeFileSystem::MissingError(const std::string& path) const {
+  return DirectoryExists(path) ? dos::kFileNotFound : dos::kPathNotFound;
+}
+
+int FakeFileSystem::FaultFor(const std::map<std::string, int>& faults, const std::string& path) const {
+  const auto it = faults.find(path);
+  return it == faults.end() ? dos::kOk : it->second;
+}
+
+int FakeFileSystem::TakeWrite(const std::string& path, std::string_view data, std::size_t* taken) {
+  *taken = 0;
+  if (fail_write && fail_write(path)) return dos::kDiskWrite;
+  if (write_budget < 0) {
+    *taken = data.size();
+    return dos::kOk;
+  }
+  *taken = std::min<std::size_t>(data.size(), static_cast<std::size_t>(write_budget));
+  write_budget -= static_cast<std::int64_t>(*taken);
+  return *taken == data.size() ? dos::kOk : dos::kDiskWrite;
+}
+
+std::optional<std::string> FakeFileSystem::Resolve(const std::string& path, NameMatch match) const {
+  if (files.count(path) != 0) return path;
+  if (match != NameMatch::kFoldCase) return std::nullopt;
+  const std::string dir = DirectoryPart(path);
+  const std::string wanted = Lower(path);
+  for (const auto& [name, contents] : files) {  // std::map walks in byte order
+    if (DirectoryPart(name) == dir && Lower(name) == wanted) return name;
+  }
+  return std::nullopt;
+}
+
+int FakeFileSystem::OpenSequential(const std::string& dos_path, NameMatch match,
+                                   std::unique_ptr<SequentialFile>* file) {
+  const std::string path = NativePath(dos_path);
+  const auto found = Resolve(path, match);
+  if (!found) return MissingError(path);
+  if (int err = FaultFor(open_errors, *found); err != 0) return err;
+  *file = std::make_unique<FakeSequentialFile>(this, *found);
+  return dos::kOk;
+}
+
+int FakeFileSystem::OpenRecords(const std::string& dos_path, NameMatch match,
+                                std::unique_ptr<RecordFile>* file) {
+  const std::string path = NativePath(dos_path);
+  const auto found = Resolve(path, match);
+  if (!found) return MissingError(path);
+  if (int err = FaultFor(open_errors, *found); err != 0) return err;
+  if (read_only.count(*found) != 0) return dos::kAccessDenied;
+  *file = std::make_unique<FakeRecordFile>(this, *found);
+  return dos::kOk;
+}
+
+int FakeFileSystem::Create(const std::string& dos_path, std::unique_ptr<WritableFile>* file) {
+  const std::string path = NativePath(dos_path);
+  if (!DirectoryExists(path)) return dos::kPathNotFound;
+  if (int err = FaultFor(open_errors, path); err != 0) return err;
+  if (read_only.count(path) != 0) return dos::kAccessDenied;
+  files[path].clear();
+  *file = std::make_unique<FakeWritableFile>(this, path);
+  return dos::kOk;
+}
+
+int FakeFileSystem::Remove(const std::string& dos_path) {
+  const std::string path = NativePath(dos_path);
+  if (int err = FaultFor(remove_errors, path); err != 0) return err;
+  if (files.erase(path) == 0) return MissingError(path);
+  return dos::kOk;
+}
+
+int FakeFileSystem::Rename(const std::string& dos_from, const std::string& dos_to) {
+  const std::string from = NativePath(dos_from);
+  const std::string to = NativePath(dos_to);
+  if (int err = FaultFor(rename_errors, to); err != 0) return err;
+  const auto it = files.find(from);
+  if (it == files.end()) return MissingError(from);
+  std::string contents = std::move(it->second);
+  files.erase(it);
+  files[to] = std::move(contents);
+  return dos::kOk;
+}
+
+int FakePlatform::RandomBelow(int bound) {
+  if (!scripted_draws.empty()) {
+    const int draw = scripted_draws.front();
+    scripted_draws.pop_front();
+    return draw;
+  }
+  return random.Below(bound);
+}
+
+void FakePlatform::Present(const Screen& screen, bool final) {
+  ++presents;
+  if (final) final_screen = screen;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,102 @@
+#ifndef ORVANTA_PLATFORM_FAKE_PLATFORM_H_
+#define ORVANTA_PLATFORM_FAKE_PLATFORM_H_
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/random_source.h"
+
+namespace orvanta {
+
+/// An in-memory file system that can be told to fail. Paths are kept in
+/// the machine's form (backslashes turned to slashes); a path without a
+/// directory lies in the current directory, which always exists.
+class FakeFileSystem final : public FileSystem {
+ public:
+  /// Contents by path. A written file holds every byte appended so far.
+  std::map<std::string, std::string> files;
+  /// Directories that exist besides the current one.
+  std::set<std::string> directories;
+
+  /// Faults by path, each a DOS failure number.
+  std::map<std::string, int> open_errors;    // open, create
+  std::map<std::string, int> read_errors;    // every read
+  std::map<std::string, int> close_errors;
+  std::map<std::string, int> remove_errors;
+  std::map<std::string, int> rename_errors;  // by target
+  /// Files that open for reading but not for writing (read-only).
+  std::set<std::string> read_only;
+  /// Bytes that writes may still take, over all files; a write past it is
+  /// taken in part and fails with dos::kDiskWrite. Negative: no limit.
+  std::int64_t write_budget = -1;
+  /// Called before every write with the path; returning true stops the
+  /// write with dos::kDiskWrite (for failing the Nth write).
+  std::function<bool(const std::string& path)> fail_write;
+
+  /// Paths synced, in order, and paths whose files were closed, in order.
+  std::vector<std::string> synced;
+  std::vector<std::string> closed;
+  /// Files that are open now, by path.
+  std::map<std::string, int> open_count;
+
+  void AddFile(const std::string& path, std::string contents);
+  void AddDirectory(const std::string& path);
+
+  int OpenSequential(const std::string& path, NameMatch match,
+                     std::unique_ptr<SequentialFile>* file) override;
+  int OpenRecords(const std::string& path, NameMatch match, std::unique_ptr<RecordFile>* file) override;
+  int Create(const std::string& path, std::unique_ptr<WritableFile>* file) override;
+  int Remove(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+
+  // Used by the fake files.
+  int FaultFor(const std::map<std::string, int>& faults, const std::string& path) const;
+  int TakeWrite(const std::string& path, std::string_view data, std::size_t* taken);
+
+ private:
+  bool DirectoryExists(const std::string& path) const;
+  int MissingError(const std::string& path) const;
+  std::optional<std::string> Resolve(const std::string& path, NameMatch match) const;
+};
+
+/// A platform for tests: fake files, a set clock, a seeded or scripted
+/// random source, and a screen that is kept rather than drawn.
+class FakePlatform final : public Platform {
+ public:
+  FakeFileSystem fs;
+  ClockReading clock{2026, 12, 22, 9, 5, 3, 42};
+  std::uint64_t memory = 523'776;
+  /// Draws handed out before the seeded source is used.
+  std::deque<int> scripted_draws;
+  /// Asked at every console write; true is a keyboard break.
+  std::function<bool()> break_when;
+
+  /// Every final screen shown, and how many frames were presented.
+  std::optional<Screen> final_screen;
+  int presents = 0;
+  std::uint32_t seed = 0;
+
+  FileSystem& Files() override { return fs; }
+  ClockReading Now() override { return clock; }
+  void SeedRandom(std::uint32_t s) override {
+    seed = s;
+    random.Seed(s);
+  }
+  int RandomBelow(int bound) override;
+  std::uint64_t MemoryAvailable() override { return memory; }
+  bool TakeBreak() override { return break_when && break_when(); }
+  void Present(const Screen& screen, bool final) override;
+
+  RandomSource random;
+};
+
+}  // namespace orvanta
+
+#endif  // ORVANTA_PLATFORM_FAKE_PLATFORM_H_

@@ -1,0 +1,80 @@
+#ifndef ORVANTA_PLATFORM_FILES_H_
+#define ORVANTA_PLATFORM_FILES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace orvanta {
+
+// Every call returns a DOS failure number (platform/dos_error.h), 0 on
+// success. Paths are given as the configuration writes them: on POSIX a
+// backslash is a directory separator, as on DOS.
+
+/// A file read from its start to its end.
+class SequentialFile {
+ public:
+  virtual ~SequentialFile() = default;
+  /// Reads up to `n` bytes; `*got` is 0 only at the end of the file.
+  virtual int Read(char* buffer, std::size_t n, std::size_t* got) = 0;
+  virtual int Close() = 0;
+};
+
+/// A file of fixed-size records, read at any place.
+class RecordFile {
+ public:
+  virtual ~RecordFile() = default;
+  virtual int Size(std::int64_t* bytes) = 0;
+  /// Reads up to `n` bytes at `offset`; fewer only at the end of the file.
+  virtual int ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) = 0;
+  virtual int Close() = 0;
+};
+
+/// A file being written from its start.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  /// Every byte or a failure: a write taken only in part is dos::kDiskWrite.
+  virtual int Append(std::string_view data) = 0;
+  /// Forces what was written to the disk.
+  virtual int Sync() = 0;
+  virtual int Close() = 0;
+};
+
+/// How the last component of a path is matched to the names on the disk.
+enum class NameMatch {
+  kExact,
+  /// The exact name first, else the first name in byte order that equals
+  /// it ignoring case (for the BBS's fixed file names).
+  kFoldCase,
+};
+
+/// The file system, behind one seam so that tests can inject faults.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual int OpenSequential(const std::string& path, NameMatch match,
+                             std::unique_ptr<SequentialFile>* file) = 0;
+  /// Opens for reading and writing, as the host BBS's own files are opened;
+  /// nothing is ever written.
+  virtual int OpenRecords(const std::string& path, NameMatch match,
+                          std::unique_ptr<RecordFile>* file) = 0;
+  /// Creates the file empty, replacing one of that name.
+  virtual int Create(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
+  /// A file that does not exist is dos::kFileNotFound (or kPathNotFound).
+  virtual int Remove(const std::string& path) = 0;
+  /// Puts `from` in the place of `to`, replacing it in one step.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+};
+
+/// The real file system of this machine.
+std::unique_ptr<FileSystem> NewPosixFileSystem();
+
+/// A configuration path in the machine's form: backslashes become slashes.
+std::string NativePath(std::string_view dos_path);
+
+}  // namespace orvanta
+
+#endif  // ORVANTA_PLATFORM_FILES_H_

@@ -1,0 +1,88 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include "platform/platform.h"
+#include "platform/random_source.h"
+#include "platform/terminal.h"
+
+namespace orvanta {
+namespace {
+
+volatile std::sig_atomic_t g_break = 0;
+
+extern "C" void OnKeyboardBreak(int) { g_break = 1; }
+
+class HostPlatform final : public Platform {
+ public:
+  HostPlatform()
+      : files_(NewPosixFileSystem()),
+        renderer_(STDOUT_FILENO, TerminalRenderer::IsLargeTerminal(STDOUT_FILENO)) {
+    struct sigaction action {};
+    action.sa_handler = OnKeyboardBreak;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    // Past a file size limit a write should fail and be reported, not kill
+    // the run halfway through the bulletin.
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
+
+  FileSystem& Files() override { return *files_; }
+
+  ClockReading Now() override {
+    timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    tm local {};
+    ::localtime_r(&ts.tv_sec, &local);
+    ClockReading r;
+    r.Year = static_cast<std::uint16_t>(local.tm_year + 1900);
+    r.Month = static_cast<std::uint16_t>(local.tm_mon + 1);
+    r.Day = static_cast<std::uint16_t>(local.tm_mday);
+    r.Hour = static_cast<std::uint16_t>(local.tm_hour);
+    r.Minute = static_cast<std::uint16_t>(local.tm_min);
+    r.Second = static_cast<std::uint16_t>(std::min(local.tm_sec, 59));
+    r.Hundredths = static_cast<std::uint16_t>(ts.tv_nsec / 10'000'000);
+    return r;
+  }
+
+  void SeedRandom(std::uint32_t seed) override { random_.Seed(seed); }
+
+  int RandomBelow(int bound) override { return random_.Below(bound); }
+
+  std::uint64_t MemoryAvailable() override {
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    std::uint64_t bytes = pages > 0 && page_size > 0
+                              ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size)
+                              : 0;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      bytes = std::min<std::uint64_t>(bytes, limit.rlim_cur);
+    }
+    return bytes;
+  }
+
+  bool TakeBreak() override {
+    if (g_break == 0) return false;
+    g_break = 0;
+    return true;
+  }
+
+  void Present(const Screen& screen, bool final) override { renderer_.Present(screen, final); }
+
+ private:
+  std::unique_ptr<FileSystem> files_;
+  TerminalRenderer renderer_;
+  RandomSource random_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> NewHostPlatform() { return std::make_unique<HostPlatform>(); }
+
+}  // namespace orvanta

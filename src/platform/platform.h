@@ -1,0 +1,51 @@
+#ifndef ORVANTA_PLATFORM_PLATFORM_H_
+#define ORVANTA_PLATFORM_PLATFORM_H_
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/files.h"
+#include "platform/screen.h"
+
+namespace orvanta {
+
+/// The local date and time as the clock gives them.
+struct ClockReading {
+  std::uint16_t Year = 0;
+  std::uint16_t Month = 1;
+  std::uint16_t Day = 1;
+  std::uint16_t Hour = 0;
+  std::uint16_t Minute = 0;
+  std::uint16_t Second = 0;
+  std::uint16_t Hundredths = 0;
+};
+
+/// Everything the run asks of the machine: files, clock, random source,
+/// free memory, the keyboard break and the place where the console screen
+/// is shown. Tests replace it whole (see FakePlatform).
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual FileSystem& Files() = 0;
+  virtual ClockReading Now() = 0;
+  virtual void SeedRandom(std::uint32_t seed) = 0;
+  /// A whole number drawn uniformly from 0 to `bound` - 1.
+  virtual int RandomBelow(int bound) = 0;
+  /// Bytes of memory still available to the run.
+  virtual std::uint64_t MemoryAvailable() = 0;
+  /// Whether a keyboard break has come since the last call; asking clears it.
+  virtual bool TakeBreak() = 0;
+  /// Shows the screen as it now is. Called after every console change with
+  /// `final` false (an implementation may skip frames), and once with
+  /// `final` true when the run ends, however it ends.
+  virtual void Present(const Screen& screen, bool final) = 0;
+};
+
+/// The machine this runs on: its file system, clock and terminal, with the
+/// keyboard break (SIGINT) caught for the run.
+std::unique_ptr<Platform> NewHostPlatform();
+
+}  // namespace orvanta
+
+#endif  // ORVANTA_PLATFORM_PLATFORM_H_

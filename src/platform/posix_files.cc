@@ -1,0 +1,226 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/files.h"
+
+namespace orvanta {
+namespace {
+
+bool EqualFoldingCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The first name in byte order in the directory of `path` that matches its
+// last component ignoring case; nothing when there is none.
+std::optional<std::string> FindFoldingCase(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(d)) {
+    std::string_view candidate = entry->d_name;
+    if (EqualFoldingCase(candidate, name) && (!best || candidate < *best)) best = std::string(candidate);
+  }
+  ::closedir(d);
+  if (!best) return std::nullopt;
+  return slash == std::string::npos ? *best : dir + *best;
+}
+
+// Opens `path`, falling back to a case-folded match of its last component.
+int OpenNative(const std::string& dos_path, NameMatch match, int flags, int* fd) {
+  const std::string path = NativePath(dos_path);
+  *fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (*fd >= 0) return dos::kOk;
+  int err = errno;
+  if (err == ENOENT && match == NameMatch::kFoldCase) {
+    if (auto found = FindFoldingCase(path)) {
+      *fd = ::open(found->c_str(), flags | O_CLOEXEC);
+      if (*fd >= 0) return dos::kOk;
+      err = errno;
+    }
+  }
+  // A directory opens for reading on POSIX but never on DOS.
+  return DosErrorFromErrno(err, path);
+}
+
+int CloseFd(int* fd) {
+  if (*fd < 0) return dos::kOk;
+  const int rc = ::close(*fd);
+  *fd = -1;
+  return rc == 0 ? dos::kOk : DosErrorFromErrno(errno, "");
+}
+
+class PosixSequentialFile final : public SequentialFile {
+ public:
+  explicit PosixSequentialFile(int fd) : fd_(fd) {}
+  ~PosixSequentialFile() override { CloseFd(&fd_); }
+  int Read(char* buffer, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    for (;;) {
+      const ssize_t rc = ::read(fd_, buffer, n);
+      if (rc >= 0) {
+        *got = static_cast<std::size_t>(rc);
+        return dos::kOk;
+      }
+      if (errno != EINTR) return DosErrorFromErrno(errno, "");
+    }
+  }
+  int Close() override { return CloseFd(&fd_); }
+
+ private:
+  int fd_;
+};
+
+// Reads ahead in large blocks: a scan asks for one small record at a time
+// but walks the file in order.
+class PosixRecordFile final : public RecordFile {
+ public:
+  explicit PosixRecordFile(int fd) : fd_(fd), block_(kBlockSize) {}
+  ~PosixRecordFile() override { CloseFd(&fd_); }
+
+  int Size(std::int64_t* bytes) override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno, "");
+    *bytes = st.st_size;
+    return dos::kOk;
+  }
+
+  int ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    while (*got < n) {
+      const std::int64_t at = offset + static_cast<std::int64_t>(*got);
+      if (at < block_start_ || at >= block_start_ + static_cast<std::int64_t>(block_length_)) {
+        if (int err = Fill(at); err != dos::kOk) return err;
+        if (block_length_ == 0) return dos::kOk;  // end of file
+      }
+      const std::size_t from = static_cast<std::size_t>(at - block_start_);
+      const std::size_t take = std::min(n - *got, block_length_ - from);
+      std::memcpy(buffer + *got, block_.data() + from, take);
+      *got += take;
+    }
+    return dos::kOk;
+  }
+
+  int Close() override { return CloseFd(&fd_); }
+
+ private:
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
+  int Fill(std::int64_t at) {
+    block_start_ = at;
+    block_length_ = 0;
+    for (;;) {
+      const ssize_t rc = ::pread(fd_, block_.data(), block_.size(), at);
+      if (rc >= 0) {
+        block_length_ = static_cast<std::size_t>(rc);
+        return dos::kOk;
+      }
+      if (errno != EINTR) return DosErrorFromErrno(errno, "");
+    }
+  }
+
+  int fd_;
+  std::vector<char> block_;
+  std::int64_t block_start_ = 0;
+  std::size_t block_length_ = 0;
+};
+
+class PosixWritableFile final : public WritableFile {
+ public:
+  explicit PosixWritableFile(int fd) : fd_(fd) {}
+  ~PosixWritableFile() override { CloseFd(&fd_); }
+
+  int Append(std::string_view data) override {
+    while (!data.empty()) {
+      const ssize_t rc = ::write(fd_, data.data(), data.size());
+      if (rc < 0 && errno == EINTR) continue;
+      if (rc <= 0) return dos::kDiskWrite;
+      data.remove_prefix(static_cast<std::size_t>(rc));
+    }
+    return dos::kOk;
+  }
+
+  int Sync() override { return ::fsync(fd_) == 0 ? dos::kOk : dos::kDiskWrite; }
+
+  int Close() override { return CloseFd(&fd_); }
+
+ private:
+  int fd_;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  int OpenSequential(const std::string& path, NameMatch match,
+                     std::unique_ptr<SequentialFile>* file) override {
+    int fd = -1;
+    if (int err = OpenNative(path, match, O_RDONLY, &fd); err != dos::kOk) return err;
+    if (int err = RefuseDirectory(fd); err != dos::kOk) return err;
+    *file = std::make_unique<PosixSequentialFile>(fd);
+    return dos::kOk;
+  }
+
+  int OpenRecords(const std::string& path, NameMatch match, std::unique_ptr<RecordFile>* file) override {
+    int fd = -1;
+    if (int err = OpenNative(path, match, O_RDWR, &fd); err != dos::kOk) return err;
+    *file = std::make_unique<PosixRecordFile>(fd);
+    return dos::kOk;
+  }
+
+  int Create(const std::string& path, std::unique_ptr<WritableFile>* file) override {
+    const std::string native = NativePath(path);
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return DosErrorFromErrno(errno, native);
+    *file = std::make_unique<PosixWritableFile>(fd);
+    return dos::kOk;
+  }
+
+  int Remove(const std::string& path) override {
+    const std::string native = NativePath(path);
+    return ::unlink(native.c_str()) == 0 ? dos::kOk : DosErrorFromErrno(errno, native);
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    const std::string native_to = NativePath(to);
+    if (::rename(NativePath(from).c_str(), native_to.c_str()) == 0) return dos::kOk;
+    return DosErrorFromErrno(errno, native_to);
+  }
+
+ private:
+  static int RefuseDirectory(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      int copy = fd;
+      CloseFd(&copy);
+      return dos::kAccessDenied;
+    }
+    return dos::kOk;
+  }
+};
+
+}  // namespace
+
+std::string NativePath(std::string_view dos_path) {
+  std::string path(dos_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::unique_ptr<FileSystem> NewPosixFileSystem() { return std::make_unique<PosixFileSystem>(); }
+
+}  // namespace orvanta

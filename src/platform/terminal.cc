@@ -1,0 +1,98 @@
+#include "platform/terminal.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/cp437.h"
+
+namespace orvanta {
+namespace {
+
+// PC palette order (blue before red) to ANSI order (red before blue).
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr auto kFrameInterval = std::chrono::milliseconds(33);
+
+}  // namespace
+
+std::string AnsiColors(int foreground, int background) {
+  const int fg = (foreground & 8 ? 90 : 30) + kPcToAnsi[foreground & 7];
+  const int bg = 40 + kPcToAnsi[background & 7];
+  return "0;" + std::to_string(fg) + ";" + std::to_string(bg);
+}
+
+std::string RenderPlain(const Screen& screen) {
+  std::string rows[Screen::kRows];
+  int last = 0;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    std::string text = screen.RowText(r);
+    const auto end = text.find_last_not_of(' ');
+    text.resize(end == std::string::npos ? 0 : end + 1);
+    if (!text.empty()) last = r;
+    rows[r - 1] = Cp437ToUtf8(text);
+  }
+  std::string out;
+  for (int r = 1; r <= last; ++r) out += rows[r - 1] + "\n";
+  return out;
+}
+
+std::string RenderFrame(const Screen& now, const Screen* before) {
+  std::string out;
+  if (before == nullptr) out += "\x1b[H\x1b[2J";
+  int pen_fg = -1, pen_bg = -1;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    int next_column = -1;  // where the terminal's cursor stands, if known
+    for (int c = 1; c <= Screen::kColumns; ++c) {
+      const Cell& cell = now.At(c, r);
+      if (before != nullptr && cell == before->At(c, r)) continue;
+      if (next_column != c) out += "\x1b[" + std::to_string(r) + ";" + std::to_string(c) + "H";
+      if (cell.Foreground != pen_fg || cell.Background != pen_bg) {
+        out += "\x1b[" + AnsiColors(cell.Foreground, cell.Background) + "m";
+        pen_fg = cell.Foreground;
+        pen_bg = cell.Background;
+      }
+      AppendCp437AsUtf8(static_cast<unsigned char>(cell.Char), out);
+      next_column = c + 1;
+    }
+  }
+  out += "\x1b[" + std::to_string(now.CursorRow()) + ";" + std::to_string(now.CursorColumn()) + "H";
+  return out;
+}
+
+TerminalRenderer::TerminalRenderer(int fd, bool live) : fd_(fd), live_(live) {}
+
+bool TerminalRenderer::IsLargeTerminal(int fd) {
+  if (!::isatty(fd)) return false;
+  struct winsize ws {};
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return false;
+  return ws.ws_col >= Screen::kColumns && ws.ws_row >= Screen::kRows;
+}
+
+void TerminalRenderer::Present(const Screen& screen, bool final) {
+  if (!live_) {
+    if (final) Send(RenderPlain(screen));
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!final && (screen.Version() == shown_version_ || now - last_frame_ < kFrameInterval)) return;
+  std::string frame = RenderFrame(screen, shown_ ? &*shown_ : nullptr);
+  // The drawn screen stays, but the shell gets its own colours back.
+  if (final) frame += "\x1b[0m";
+  Send(frame);
+  shown_ = screen;
+  shown_version_ = screen.Version();
+  last_frame_ = now;
+}
+
+void TerminalRenderer::Send(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t rc = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc <= 0) return;  // a closed terminal is no reason to fail the run
+    done += static_cast<std::size_t>(rc);
+  }
+}
+
+}  // namespace orvanta

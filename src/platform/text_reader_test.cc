@@ -1,0 +1,88 @@
+#include "platform/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/fake_platform.h"
+
+namespace orvanta {
+namespace {
+
+// Every line until the reader says it is at the end, read through a buffer
+// of `buffer_size` so that line ends fall across refills.
+std::vector<std::string> ReadAll(const std::string& contents, std::size_t buffer_size) {
+  FakeFileSystem fs;
+  fs.AddFile("F", contents);
+  std::unique_ptr<SequentialFile> file;
+  EXPECT_EQ(fs.OpenSequential("F", NameMatch::kExact, &file), dos::kOk);
+  TextReader reader(std::move(file), buffer_size);
+  std::vector<std::string> lines;
+  for (;;) {
+    bool at_end = false;
+    EXPECT_EQ(reader.AtEnd(&at_end), dos::kOk);
+    if (at_end) break;
+    Str255 line;
+    EXPECT_EQ(reader.ReadLine(&line), dos::kOk);
+    lines.push_back(line.str());
+  }
+  return lines;
+}
+
+TEST(TextReader, ReadsDosLines) {
+  const std::string long_line = std::string(255, 'x') + "TAIL";
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"no final line end", "one\r\ntwo", {"one", "two"}},
+      {"CR alone", "one\rtwo\r", {"one", "two"}},
+      {"lone LF is a character", "a\nb\r\nc", {"a\nb", "c"}},
+      {"LF LF after CR", "a\r\n\nb\r\n", {"a", "\nb"}},
+      {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
+      {"blanks kept", "  pad  \r\n", {"  pad  "}},
+      {"0x1A ends the file", "a\r\nb\x1A" "c\r\nd\r\n", {"a", "b"}},
+      {"0x1A first", "\x1A" "abc", {}},
+      {"255 kept, rest skipped", long_line + "\r\nnext\r\n", {std::string(255, 'x'), "next"}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t buffer : {1, 2, 3, 7, 64 * 1024}) {
+      EXPECT_EQ(ReadAll(c.contents, buffer), c.lines) << c.name << ", buffer " << buffer;
+    }
+  }
+}
+
+TEST(TextReader, ReadingAtTheEndYieldsAnEmptyLine) {
+  FakeFileSystem fs;
+  fs.AddFile("F", "only\r\n");
+  std::unique_ptr<SequentialFile> file;
+  ASSERT_EQ(fs.OpenSequential("F", NameMatch::kExact, &file), dos::kOk);
+  TextReader reader(std::move(file));
+  Str255 line;
+  ASSERT_EQ(reader.ReadLine(&line), dos::kOk);
+  EXPECT_EQ(line, "only");
+  line = "stale";
+  ASSERT_EQ(reader.ReadLine(&line), dos::kOk);
+  EXPECT_EQ(line, "");
+}
+
+TEST(TextReader, PassesOnReadAndCloseFailures) {
+  FakeFileSystem fs;
+  fs.AddFile("F", "x\r\n");
+  fs.read_errors["F"] = dos::kAccessDenied;
+  fs.close_errors["F"] = 6;
+  std::unique_ptr<SequentialFile> file;
+  ASSERT_EQ(fs.OpenSequential("F", NameMatch::kExact, &file), dos::kOk);
+  TextReader reader(std::move(file));
+  Str255 line;
+  EXPECT_EQ(reader.ReadLine(&line), dos::kAccessDenied);
+  EXPECT_EQ(reader.Close(), 6);
+}
+
+}  // namespace
+}  // namespace orvanta

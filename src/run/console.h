@@ -1,0 +1,58 @@
+#ifndef ORVANTA_RUN_CONSOLE_H_
+#define ORVANTA_RUN_CONSOLE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "run/run_end.h"
+
+namespace orvanta {
+
+/// The three colour pairs of the progress screen.
+enum class ConsoleColors {
+  kBanner,   // blue on light grey: row 1
+  kStep,     // yellow on blue: every other line
+  kCounter,  // red on light grey: the record and call counters
+};
+
+/// The progress screen: every text of the run goes through here. A
+/// keyboard break is noticed at the next write: the screen shows "^C", the
+/// line ends and the run ends with status 255.
+class Console {
+ public:
+  explicit Console(Platform& platform) : platform_(platform) {}
+
+  void Use(ConsoleColors colors);
+  void GotoXY(int column, int row);
+  void ClrScr();
+  void ClrEol();
+  void Write(std::string_view cp437);
+  void WriteLine(std::string_view cp437 = {});
+
+  const Screen& screen() const { return screen_; }
+  /// Shows the screen as it is; `final` once, when the run ends.
+  void Present(bool final) { platform_.Present(screen_, final); }
+
+ private:
+  void CheckBreak();
+
+  Platform& platform_;
+  Screen screen_;
+};
+
+/// " Processing record #N.. " at column 50, row 4, in the counter colours.
+void ShowRecordCounter(Console& console, std::int32_t record_number);
+/// " Processing call #N.. " at column 50, row 6, in the counter colours.
+void ShowCallCounter(Console& console, std::int32_t call_number);
+
+/// "√  Aborting.." as a line in the step colours, then exit status 0.
+[[noreturn]] void AbortRun(Console& console);
+/// "Runtime error NNN at SSSS:OOOO." at the cursor in the colours in force,
+/// then exit status `failure`.
+[[noreturn]] void FailRun(Console& console, int failure, FailSite where);
+
+}  // namespace orvanta
+
+#endif  // ORVANTA_RUN_CONSOLE_H_

@@ -1,0 +1,47 @@
+#ifndef ORVANTA_TESTS_PROGRAM_RUNNER_H_
+#define ORVANTA_TESTS_PROGRAM_RUNNER_H_
+
+#include <string>
+
+namespace orvanta::testing {
+
+/// A fresh folder under the system's temporary folder, removed with
+/// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// Writes `contents` to `relative`, making its folders.
+  void Write(const std::string& relative, const std::string& contents) const;
+  std::string Read(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+  void MakeDirectory(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+struct ProgramResult {
+  int status = -1;     // exit status, or 128 + signal
+  std::string output;  // standard output
+};
+
+/// Runs the built program in `dir` with no standard input. `shell_prefix`
+/// goes in front of the program in the shell command (e.g. "ulimit -f 1;").
+ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix = "");
+
+/// The built program and the source tree.
+std::string ProgramPath();
+std::string SourceDir();
+
+/// The sample BBS of examples/sample laid out in `dir`, its user file made
+/// from the readable source.
+void LayOutSample(const TempDir& dir);
+
+}  // namespace orvanta::testing
+
+#endif  // ORVANTA_TESTS_PROGRAM_RUNNER_H_
