@@ -1,0 +1,261 @@
+#include "input/callers_log.h"
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "platform/dos_error.h"
+#include "run/run_state.h"
+
+namespace orvanta {
+namespace {
+
+// How often a byte turns up in log lines, roughly: blanks and lower-case
+// letters fill every line, digits fill the call lines' dates and times,
+// capitals start words. Lower is rarer.
+int Commonness(unsigned char c) {
+  static constexpr std::string_view kLowerByFrequency = "zqjxkvbpgwyfmculdrhsnioate";
+  if (c == ' ') return 100;
+  if (c >= 'a' && c <= 'z') return 40 + static_cast<int>(kLowerByFrequency.find(static_cast<char>(c)));
+  if (c >= '0' && c <= '9') return 35;
+  if (c >= 'A' && c <= 'Z') return 20;
+  return 10;
+}
+
+/// Tells, in one pass over a line, which of up to 32 fixed substrings it
+/// holds. Each substring is anchored at its rarest byte; the pass looks each
+/// byte of the line up in a table of anchors and compares only the
+/// substrings anchored at that byte, so fifteen substrings cost hardly more
+/// than one.
+class SubstringSet {
+ public:
+  template <std::size_t N>
+  explicit SubstringSet(const std::array<std::string_view, N>& needles) {
+    static_assert(N <= 32);
+    for (std::size_t k = 0; k < N; ++k) {
+      std::string_view needle = needles[k];
+      std::size_t anchor = 0;
+      for (std::size_t i = 1; i < needle.size(); ++i) {
+        if (Commonness(static_cast<unsigned char>(needle[i])) <
+            Commonness(static_cast<unsigned char>(needle[anchor]))) {
+          anchor = i;
+        }
+      }
+      needles_[k] = needle;
+      anchor_offset_[k] = anchor;
+      anchored_[static_cast<unsigned char>(needle[anchor])] |= 1u << k;
+    }
+  }
+
+  /// Bit k is set when the line holds substring k. The pass stops at the
+  /// first substring of `stop` that it finds and leaves its start in
+  /// `*stop_at`.
+  std::uint32_t Find(std::string_view line, std::uint32_t stop = 0, std::size_t* stop_at = nullptr) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    std::uint32_t found = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint32_t candidates = anchored_[bytes[i]] & ~found;
+      while (candidates != 0) {
+        const int k = std::countr_zero(candidates);
+        candidates &= candidates - 1;
+        if (!HoldsAt(line, i, k)) continue;
+        found |= 1u << k;
+        if ((stop & (1u << k)) != 0) {
+          *stop_at = i - anchor_offset_[k];
+          return found;
+        }
+      }
+    }
+    return found;
+  }
+
+ private:
+  // Whether substring k lies in the line with its anchor at position i.
+  bool HoldsAt(std::string_view line, std::size_t i, int k) const {
+    const std::string_view needle = needles_[k];
+    const std::size_t offset = anchor_offset_[k];
+    if (i < offset || i - offset + needle.size() > line.size()) return false;
+    return std::memcmp(line.data() + (i - offset), needle.data(), needle.size()) == 0;
+  }
+
+  std::array<std::string_view, 32> needles_{};
+  std::array<std::size_t, 32> anchor_offset_{};
+  std::array<std::uint32_t, 256> anchored_{};
+};
+
+// What tells a call line, and what is looked for in every other line. The
+// substrings are the host BBS's own words, case and leading blanks included.
+constexpr std::string_view kCalledAt = "called at";
+enum LineSubstring {
+  kCall,
+  kErrorCorrection,
+  kAnsi,
+  kIncorrect,
+  kChangedPass,
+  kBullet,
+  kPublic,
+  kNonPub,
+  kPrivate,
+  kRequest,
+  kCommentLeft,
+  kDownload,
+  kUpload,
+  kExecuted,
+  kQuestion,
+  kNewUser,
+};
+constexpr std::array<std::string_view, 16> kLineSubstrings = {
+    kCalledAt,       "Error Correction", "ANSI",     "Incorrect", "Changed pass", "Bullet",
+    " Public",       " Non-Pub",         " Private", "Request",   "Comment left", "Download",
+    "Upload",        "Executed",         "question", "NEW USER",
+};
+
+// What is looked for in a call line.
+enum CallSubstring { k300, k1200, k2400, k4800, k9600, k14400, kLocalLog };
+constexpr std::array<std::string_view, 7> kCallSubstrings = {
+    " 300 b", " 1200 b", " 2400 b", " 4800 b", " 9600 b", " 14400 b", " LOCAL LOG",
+};
+
+// The hour and the speed stand at fixed distances from "called at".
+constexpr std::size_t kHourOffset = 10;
+constexpr std::size_t kHourWidth = 2;
+constexpr std::size_t kSpeedOffset = 46;
+constexpr std::size_t kSpeedWidth = 5;
+constexpr std::int32_t kFastestNamedSpeed = 14400;
+
+// Counters never overflow into undefined behaviour, however long the log.
+void Raise(std::int32_t& counter, int times = 1) {
+  counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(times));
+}
+
+int DigitValue(char c, int base) {
+  int value = 36;
+  if (c >= '0' && c <= '9') value = c - '0';
+  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  return value < base ? value : -1;
+}
+
+/// The number held by `width` characters of `line` from `from` (0-based):
+/// leading blanks, an optional sign, then decimal digits or "$" and hex
+/// digits up to the field's end. Anything else, an empty field or a
+/// trailing blank included, reads as 0.
+std::int32_t FieldNumber(std::string_view line, std::size_t from, std::size_t width) {
+  std::string_view field = from < line.size() ? line.substr(from, width) : std::string_view();
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  bool negative = false;
+  if (!field.empty() && (field.front() == '+' || field.front() == '-')) {
+    negative = field.front() == '-';
+    field.remove_prefix(1);
+  }
+  int base = 10;
+  if (!field.empty() && field.front() == '$') {
+    base = 16;
+    field.remove_prefix(1);
+  }
+  if (field.empty()) return 0;
+  std::int32_t value = 0;  // at most five characters: no overflow
+  for (char c : field) {
+    const int digit = DigitValue(c, base);
+    if (digit < 0) return 0;
+    value = value * base + digit;
+  }
+  return negative ? -value : value;
+}
+
+void CountCall(RunState& state, std::string_view line, std::size_t called_at) {
+  static const SubstringSet kCallSet(kCallSubstrings);
+  CallTally& tally = state.tally;
+  Raise(tally.CallCount);
+  ShowCallCounter(state.console, tally.CallCount);
+
+  const std::int32_t hour = FieldNumber(line, called_at + kHourOffset, kHourWidth);
+  if (hour >= 0 && hour < static_cast<std::int32_t>(tally.HourCount.size())) Raise(tally.HourCount[hour]);
+
+  const std::uint32_t found = kCallSet.Find(line);
+  auto holds = [found](CallSubstring s) { return (found >> s) & 1u; };
+  Raise(tally.Speed1200Count, holds(k300) + holds(k1200));
+  Raise(tally.Speed2400Count, holds(k2400));
+  Raise(tally.Speed9600Count, holds(k4800) + holds(k9600));
+  Raise(tally.Speed14400Count, holds(k14400));
+  Raise(tally.LocalCount, holds(kLocalLog));
+  if (FieldNumber(line, called_at + kSpeedOffset, kSpeedWidth) > kFastestNamedSpeed) {
+    Raise(tally.Speed14400Count);
+  }
+}
+
+void CountActivities(CallTally& tally, std::uint32_t found) {
+  auto holds = [found](LineSubstring s) { return (found >> s) & 1u; };
+  Raise(tally.ErrorCorrectionCount, holds(kErrorCorrection));
+  Raise(tally.AnsiCount, holds(kAnsi));
+  Raise(tally.BadPasswordCount, holds(kIncorrect));
+  Raise(tally.PasswordChangeCount, holds(kChangedPass));
+  Raise(tally.BulletinCount, holds(kBullet));
+  Raise(tally.PublicMessageCount, holds(kPublic));
+  Raise(tally.MailCount, holds(kNonPub) + holds(kPrivate));
+  Raise(tally.ChatRequestCount, holds(kRequest));
+  Raise(tally.CommentCount, holds(kCommentLeft));
+  Raise(tally.DownloadCount, holds(kDownload));
+  Raise(tally.UploadCount, holds(kUpload));
+  Raise(tally.DoorCount, holds(kExecuted));
+  Raise(tally.QuestionnaireCount, holds(kQuestion));
+  Raise(tally.NewUserCount, holds(kNewUser));
+}
+
+// One line after the first: a call, or a line of what a caller did.
+void ClassifyLine(RunState& state, std::string_view line) {
+  static const SubstringSet kLineSet(kLineSubstrings);
+  std::size_t called_at = 0;
+  const std::uint32_t found = kLineSet.Find(line, 1u << kCall, &called_at);
+  if ((found & (1u << kCall)) != 0) {
+    CountCall(state, line, called_at);
+  } else {
+    CountActivities(state.tally, found);
+  }
+}
+
+// With faster modems in the log, the slowest ones are counted with 2400.
+void MergeSlowSpeeds(CallTally& tally) {
+  if (tally.Speed14400Count <= 0) return;
+  Raise(tally.Speed2400Count, tally.Speed1200Count);
+  tally.Speed1200Count = 0;
+}
+
+void ReadLogLine(RunState& state, Str255* line) {
+  if (int err = state.callers_log->ReadLine(line); err != dos::kOk) FailRun(state.console, err, site::kLogRead);
+}
+
+bool LogAtEnd(RunState& state) {
+  bool at_end = false;
+  if (int err = state.callers_log->AtEnd(&at_end); err != dos::kOk) FailRun(state.console, err, site::kLogRead);
+  return at_end;
+}
+
+}  // namespace
+
+void ScanCallersLog(RunState& state) {
+  state.tally = CallTally{};
+  state.console.WriteLine(Str255("\xFB  Processing ") + state.LogPath.view() + "..");
+
+  // The first line is the log's head: it gives the date the log starts
+  // from, in characters 49 to 56, and is not counted.
+  Str255 line;
+  ReadLogLine(state, &line);
+  state.tally.SinceDate = line.Substr(48, 8);
+
+  while (!LogAtEnd(state)) {
+    ReadLogLine(state, &line);
+    ClassifyLine(state, line.view());
+  }
+
+  const int err = state.callers_log->Close();
+  state.callers_log.reset();
+  if (err != dos::kOk) FailRun(state.console, err, site::kLogClose);
+  MergeSlowSpeeds(state.tally);
+}
+
+}  // namespace orvanta
