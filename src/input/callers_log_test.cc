@@ -1,0 +1,263 @@
+#include "input/callers_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "input/scan_test_fixture.h"
+
+namespace orvanta {
+namespace {
+
+using testing::ScanFixture;
+
+constexpr const char* kHead = "********** Callers log of Velmor BBS, started   12-01-26 **********";
+
+// A call line as the host BBS writes it: the name in 26 columns, "called
+// at", the two hour characters, the rest of the time and the date, blanks
+// up to the five-character speed field, and `tail`.
+std::string Call(std::string hour = "12", std::string speed = " 2400", std::string tail = " baud") {
+  std::string line = "LUCY VANCE                called at " + hour + ":56 on 12-01-26";
+  line.resize(26 + 46, ' ');
+  return line + speed + tail;
+}
+
+// Every counter of the tally by name, HourCount included.
+using Counter = std::int32_t CallTally::*;
+const std::vector<std::pair<const char*, Counter>>& Counters() {
+  static const std::vector<std::pair<const char*, Counter>> counters = {
+      {"CallCount", &CallTally::CallCount},
+      {"Speed1200Count", &CallTally::Speed1200Count},
+      {"Speed2400Count", &CallTally::Speed2400Count},
+      {"Speed9600Count", &CallTally::Speed9600Count},
+      {"Speed14400Count", &CallTally::Speed14400Count},
+      {"ErrorCorrectionCount", &CallTally::ErrorCorrectionCount},
+      {"LocalCount", &CallTally::LocalCount},
+      {"AnsiCount", &CallTally::AnsiCount},
+      {"BadPasswordCount", &CallTally::BadPasswordCount},
+      {"PasswordChangeCount", &CallTally::PasswordChangeCount},
+      {"BulletinCount", &CallTally::BulletinCount},
+      {"PublicMessageCount", &CallTally::PublicMessageCount},
+      {"MailCount", &CallTally::MailCount},
+      {"ChatRequestCount", &CallTally::ChatRequestCount},
+      {"CommentCount", &CallTally::CommentCount},
+      {"DownloadCount", &CallTally::DownloadCount},
+      {"UploadCount", &CallTally::UploadCount},
+      {"DoorCount", &CallTally::DoorCount},
+      {"QuestionnaireCount", &CallTally::QuestionnaireCount},
+      {"NewUserCount", &CallTally::NewUserCount},
+  };
+  return counters;
+}
+
+// The counters that are not 0, and the hours that are not, as
+// "Name=value" and "Hour[h]=value", in a fixed order.
+std::vector<std::string> NonZero(const CallTally& tally) {
+  std::vector<std::string> out;
+  for (const auto& [name, counter] : Counters()) {
+    if (tally.*counter != 0) out.push_back(std::string(name) + "=" + std::to_string(tally.*counter));
+  }
+  for (std::size_t h = 0; h < tally.HourCount.size(); ++h) {
+    if (tally.HourCount[h] != 0) out.push_back("Hour[" + std::to_string(h) + "]=" + std::to_string(tally.HourCount[h]));
+  }
+  return out;
+}
+
+CallTally ScanLog(const std::string& log, std::optional<int>* status = nullptr) {
+  ScanFixture f;
+  f.OpenLog(log);
+  const auto ended = f.Run(ScanCallersLog);
+  if (status != nullptr) *status = ended;
+  EXPECT_EQ(f.state.callers_log, nullptr);
+  return f.state.tally;
+}
+
+TEST(ScanCallersLog, RaisesTheCountersOfEachLine) {
+  const std::string blanks250(250, ' ');
+  const struct Case {
+    const char* name;
+    std::string line;
+    std::vector<std::string> raised;  // in the order NonZero gives
+  } cases[] = {
+      // Lines of what a caller did, one substring each.
+      {"Error Correction", "     Error Correction: MNP level 5", {"ErrorCorrectionCount=1"}},
+      {"ANSI", "     ANSI graphics on", {"AnsiCount=1"}},
+      {"Incorrect", "     Incorrect password given", {"BadPasswordCount=1"}},
+      {"Changed pass", "     Changed password", {"PasswordChangeCount=1"}},
+      {"Bullet", "     Bulletin #3 read", {"BulletinCount=1"}},
+      {" Public", "     Entered Public message #499", {"PublicMessageCount=1"}},
+      {" Non-Pub", "     Entered Non-Public message #282", {"MailCount=1"}},
+      {" Private", "     Sent Private mail", {"MailCount=1"}},
+      {"Request", "     Request for chat with sysop", {"ChatRequestCount=1"}},
+      {"Comment left", "     Comment left for sysop", {"CommentCount=1"}},
+      {"Download", "     Download: FILE204.ZIP", {"DownloadCount=1"}},
+      {"Upload", "     Upload: NEW160.ZIP", {"UploadCount=1"}},
+      {"Executed", "     Executed door #4", {"DoorCount=1"}},
+      {"question", "     Answered the questionnaire", {"QuestionnaireCount=1"}},
+      {"NEW USER", "     NEW USER registered", {"NewUserCount=1"}},
+      {"nothing", "     Logged off", {}},
+      {"empty line", "", {}},
+      // Case, blanks and doubles.
+      {"lower-case download", "     download: X.ZIP", {}},
+      {"Downloaded", "Downloaded X.ZIP", {"DownloadCount=1"}},
+      {"capital Questionnaire", "     Questionnaire answered", {}},
+      {"Public without its blank", "#Public", {}},
+      {"Public at the line start", "Public message", {}},
+      {"Non-Pub and Private", "     Non-Pub and Private", {"MailCount=2"}},
+      {"Download and Upload", "     Download, then Upload", {"DownloadCount=1", "UploadCount=1"}},
+      {"a substring twice counts once", "     ANSI ANSI", {"AnsiCount=1"}},
+      {"every activity at once",
+       "Error Correction ANSI Incorrect Changed pass Bullet Public Non-Pub Private Request Comment left "
+       "Download Upload Executed question NEW USER",
+       {"ErrorCorrectionCount=1", "AnsiCount=1", "BadPasswordCount=1", "PasswordChangeCount=1",
+        "BulletinCount=1", "PublicMessageCount=1", "MailCount=2", "ChatRequestCount=1", "CommentCount=1",
+        "DownloadCount=1", "UploadCount=1", "DoorCount=1", "QuestionnaireCount=1", "NewUserCount=1"}},
+      {"speed on a line that is no call", "     at 9600 baud", {}},
+      // Call lines.
+      {"call at 2400", Call(), {"CallCount=1", "Speed2400Count=1", "Hour[12]=1"}},
+      {"call without speed", Call("12", "     ", ""), {"CallCount=1", "Hour[12]=1"}},
+      {"call ignores activities", Call("12", "     ", " ANSI Download Public"), {"CallCount=1", "Hour[12]=1"}},
+      {"300", Call("01", "  300"), {"CallCount=1", "Speed1200Count=1", "Hour[1]=1"}},
+      {"1200", Call("01", " 1200"), {"CallCount=1", "Speed1200Count=1", "Hour[1]=1"}},
+      {"300 and 1200", Call("01", "  300", " b 1200 b"), {"CallCount=1", "Speed1200Count=2", "Hour[1]=1"}},
+      {"4800", Call("01", " 4800"), {"CallCount=1", "Speed9600Count=1", "Hour[1]=1"}},
+      {"9600", Call("01", " 9600"), {"CallCount=1", "Speed9600Count=1", "Hour[1]=1"}},
+      {"4800 and 9600", Call("01", " 4800", " b 9600 b"), {"CallCount=1", "Speed9600Count=2", "Hour[1]=1"}},
+      {"LOCAL LOG", Call("01", " LOCA", "L LOG"), {"CallCount=1", "LocalCount=1", "Hour[1]=1"}},
+      {"14400 substring and field", Call("01", "14400"), {"CallCount=1", "Speed14400Count=1", "Hour[1]=1"}},
+      {"14400 substring and faster field", Call("01", "16800", " b 14400 b"),
+       {"CallCount=1", "Speed14400Count=2", "Hour[1]=1"}},
+      {"28800 field alone", Call("01", "28800"), {"CallCount=1", "Speed14400Count=1", "Hour[1]=1"}},
+      {"2400 substring and faster field", Call("01", "19200", " b 2400 b"),
+       {"CallCount=1", "Speed2400Count=1", "Speed14400Count=1", "Hour[1]=1"}},
+      {"five digits past 32767", Call("01", "38400"), {"CallCount=1", "Speed14400Count=1", "Hour[1]=1"}},
+      {"hex speed field", Call("01", "$FFFF"), {"CallCount=1", "Speed14400Count=1", "Hour[1]=1"}},
+      {"speed field with a trailing blank", Call("01", "2400 ", "x"), {"CallCount=1", "Hour[1]=1"}},
+      {"speed field of letters", Call("01", "ABCDE"), {"CallCount=1", "Hour[1]=1"}},
+      {"negative speed field", Call("01", "-9999"), {"CallCount=1", "Hour[1]=1"}},
+      {"speed field cut by the line end", Call("01", "288", ""), {"CallCount=1", "Hour[1]=1"}},
+      {"speed field cut to 16800 by the line end", Call("01", "16800", ""),
+       {"CallCount=1", "Speed14400Count=1", "Hour[1]=1"}},
+      // The hour field.
+      {"hour 9:", Call("9:", " 2400"), {"CallCount=1", "Speed2400Count=1", "Hour[0]=1"}},
+      {"hour blank 9", Call(" 9", " 2400"), {"CallCount=1", "Speed2400Count=1", "Hour[9]=1"}},
+      {"hour 09", Call("09", " 2400"), {"CallCount=1", "Speed2400Count=1", "Hour[9]=1"}},
+      {"hour 23", Call("23", " 2400"), {"CallCount=1", "Speed2400Count=1", "Hour[23]=1"}},
+      {"hour 24", Call("24", " 2400"), {"CallCount=1", "Speed2400Count=1"}},
+      {"hour 99", Call("99", " 2400"), {"CallCount=1", "Speed2400Count=1"}},
+      {"hour -1", Call("-1", " 2400"), {"CallCount=1", "Speed2400Count=1"}},
+      {"hour +7", Call("+7", " 2400"), {"CallCount=1", "Speed2400Count=1", "Hour[7]=1"}},
+      {"hour $A", Call("$A", " 2400"), {"CallCount=1", "Speed2400Count=1", "Hour[10]=1"}},
+      {"hour $f", Call("$f", " 2400"), {"CallCount=1", "Speed2400Count=1", "Hour[15]=1"}},
+      {"hour $ alone", Call("$ ", " 2400"), {"CallCount=1", "Speed2400Count=1", "Hour[0]=1"}},
+      {"hour 1 with a trailing blank", Call("1 ", " 2400"), {"CallCount=1", "Speed2400Count=1", "Hour[0]=1"}},
+      {"line ends right after called at", "LUCY VANCE called at", {"CallCount=1", "Hour[0]=1"}},
+      {"line ends inside the hour", "LUCY VANCE called at 7", {"CallCount=1", "Hour[7]=1"}},
+      {"the first called at counts", "called at 05 and called at 07", {"CallCount=1", "Hour[5]=1"}},
+      // Lines longer than 255 characters.
+      {"substring beyond character 255", blanks250 + " Download", {}},
+      {"substring across character 255", blanks250 + "Download", {}},
+      {"substring ending at character 255", std::string(247, ' ') + "Download", {"DownloadCount=1"}},
+      {"call whose speed field lies beyond 255", std::string(200, '.') + Call("03", "28800"),
+       {"CallCount=1", "Hour[3]=1"}},
+      {"call whose called at lies beyond 255", blanks250 + Call(), {}},
+  };
+  for (const Case& c : cases) {
+    const CallTally tally = ScanLog(std::string(kHead) + "\r\n" + c.line + "\r\n");
+    EXPECT_EQ(NonZero(tally), c.raised) << c.name;
+  }
+}
+
+TEST(ScanCallersLog, MovesTheSlowCallsTo2400OnlyWhenFasterOnesCame) {
+  const struct Case {
+    const char* name;
+    int fast_calls;
+    std::int32_t speed1200, speed2400, speed14400;
+  } cases[] = {
+      {"a call above 14400", 1, 0, 8, 1},
+      {"none above 14400", 0, 3, 5, 0},
+  };
+  for (const Case& c : cases) {
+    std::string log = std::string(kHead) + "\r\n";
+    for (int i = 0; i < 3; ++i) log += Call("10", " 1200") + "\r\n";
+    for (int i = 0; i < 5; ++i) log += Call("10", " 2400") + "\r\n";
+    for (int i = 0; i < c.fast_calls; ++i) log += Call("10", "28800") + "\r\n";
+    const CallTally tally = ScanLog(log);
+    EXPECT_EQ(tally.Speed1200Count, c.speed1200) << c.name;
+    EXPECT_EQ(tally.Speed2400Count, c.speed2400) << c.name;
+    EXPECT_EQ(tally.Speed14400Count, c.speed14400) << c.name;
+  }
+}
+
+TEST(ScanCallersLog, TakesTheStartDateFromTheFirstLineOnly) {
+  const struct Case {
+    const char* name;
+    std::string log;
+    const char* since_date;
+    std::int32_t calls;
+  } cases[] = {
+      {"empty log", "", "", 0},
+      {"head only", std::string(kHead) + "\r\n", "12-01-26", 0},
+      {"short head", "Callers log\r\n" + Call() + "\r\n", "", 1},
+      {"head cut inside the date", std::string(kHead).substr(0, 52) + "\r\n", "12-0", 0},
+      {"head of 49 characters", std::string(48, '-') + "X\r\n", "X", 0},
+      {"a call as the only line is no call", Call() + "\r\n", "01-26   ", 0},
+      {"a call as the first line is no call", Call() + "\r\n" + Call() + "\r\n", "01-26   ", 1},
+      {"0x1A ends the log", std::string(kHead) + "\r\n" + Call() + "\r\n\x1A" + Call() + "\r\n", "12-01-26", 1},
+      {"last line without its end", std::string(kHead) + "\r\n" + Call(), "12-01-26", 1},
+  };
+  for (const Case& c : cases) {
+    const CallTally tally = ScanLog(c.log);
+    EXPECT_EQ(tally.SinceDate, c.since_date) << c.name;
+    EXPECT_EQ(tally.CallCount, c.calls) << c.name;
+  }
+}
+
+TEST(ScanCallersLog, ShowsTheCallCounterOnlyForCalls) {
+  ScanFixture quiet;
+  quiet.OpenLog(std::string(kHead) + "\r\n     ANSI graphics on\r\n");
+  ASSERT_EQ(quiet.Run(ScanCallersLog), std::nullopt);
+  EXPECT_EQ(quiet.Row(6), "");
+  EXPECT_EQ(quiet.Row(8), "\xFB  Processing WORK\\CALLERS.LOG..");
+
+  ScanFixture busy;
+  busy.OpenLog(std::string(kHead) + "\r\n" + Call() + "\r\n" + Call() + "\r\n");
+  ASSERT_EQ(busy.Run(ScanCallersLog), std::nullopt);
+  EXPECT_EQ(busy.Row(6).substr(49), " Processing call #2..");
+}
+
+TEST(ScanCallersLog, CountsPast32767Calls) {
+  std::string log = std::string(kHead) + "\r\n";
+  const std::string call = Call("07") + "\r\n";
+  for (int i = 0; i < 40000; ++i) log += call;
+  ScanFixture f;
+  f.OpenLog(log);
+  ASSERT_EQ(f.Run(ScanCallersLog), std::nullopt);
+  EXPECT_EQ(f.state.tally.CallCount, 40000);
+  EXPECT_EQ(f.state.tally.HourCount[7], 40000);
+  EXPECT_EQ(f.state.tally.Speed2400Count, 40000);
+  EXPECT_EQ(f.Row(6).substr(49), " Processing call #40000..");
+}
+
+TEST(ScanCallersLog, FileFailuresEndTheRunWithTheirNumber) {
+  {
+    ScanFixture f;
+    f.OpenLog(std::string(kHead) + "\r\n");
+    f.platform.fs.read_errors["WORK/CALLERS.LOG"] = dos::kAccessDenied;
+    EXPECT_EQ(f.Run(ScanCallersLog), 5);
+    EXPECT_NE(f.ScreenText().find("Runtime error 005 at 0003:0064."), std::string::npos);
+  }
+  {
+    ScanFixture f;
+    f.OpenLog(std::string(kHead) + "\r\n" + Call() + "\r\n");
+    f.platform.fs.close_errors["WORK/CALLERS.LOG"] = 6;
+    EXPECT_EQ(f.Run(ScanCallersLog), 6);
+    EXPECT_EQ(f.state.tally.CallCount, 1);
+    EXPECT_NE(f.ScreenText().find("Runtime error 006 at 0003:01F0."), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace orvanta

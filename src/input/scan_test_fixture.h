@@ -1,0 +1,74 @@
+#ifndef ORVANTA_INPUT_SCAN_TEST_FIXTURE_H_
+#define ORVANTA_INPUT_SCAN_TEST_FIXTURE_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/dos_error.h"
+#include "platform/fake_platform.h"
+#include "run/run_end.h"
+#include "run/run_state.h"
+
+namespace orvanta::testing {
+
+/// A run state on a fake platform with the two inputs open, as OpenInputs
+/// leaves them, for driving one scan.
+class ScanFixture {
+ public:
+  static constexpr const char* kUsersPath = "WORK\\SFUSERS.DAT";
+  static constexpr const char* kLogPath = "WORK\\CALLERS.LOG";
+
+  ScanFixture() {
+    platform.fs.AddDirectory("WORK");
+    state.UsersPath = kUsersPath;
+    state.LogPath = kLogPath;
+    // Where the user file scan starts writing in a real run.
+    state.console.Use(ConsoleColors::kStep);
+    state.console.GotoXY(1, 8);
+  }
+
+  void OpenUsers(std::string contents) {
+    platform.fs.AddFile(kUsersPath, std::move(contents));
+    platform.fs.OpenRecords(kUsersPath, NameMatch::kExact, &state.users_file);
+  }
+
+  void OpenLog(std::string contents) {
+    platform.fs.AddFile(kLogPath, std::move(contents));
+    std::unique_ptr<SequentialFile> file;
+    platform.fs.OpenSequential(kLogPath, NameMatch::kExact, &file);
+    state.callers_log = std::make_unique<TextReader>(std::move(file));
+  }
+
+  /// Runs `scan` on the state; the exit status if it ended the run.
+  template <typename Scan>
+  std::optional<int> Run(Scan scan) {
+    try {
+      scan(state);
+    } catch (const RunEnd& end) {
+      return end.Status;
+    }
+    return std::nullopt;
+  }
+
+  /// A row of the console, trailing blanks dropped.
+  std::string Row(int row) const {
+    std::string text = state.console.screen().RowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+
+  /// The whole console, row after row, so that wrapped text reads on.
+  std::string ScreenText() const {
+    std::string text;
+    for (int row = 1; row <= Screen::kRows; ++row) text += state.console.screen().RowText(row);
+    return text;
+  }
+
+  FakePlatform platform;
+  RunState state{platform};
+};
+
+}  // namespace orvanta::testing
+
+#endif  // ORVANTA_INPUT_SCAN_TEST_FIXTURE_H_
