@@ -1,0 +1,229 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/files.h"
+
+namespace orvanta {
+namespace {
+namespace stdfs = std::filesystem;
+
+// A fresh folder for one test, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (stdfs::temp_directory_path() / "orvanta-files-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    stdfs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+  void Write(const std::string& relative, const std::string& contents) const {
+    const stdfs::path target = stdfs::path(path_) / relative;
+    stdfs::create_directories(target.parent_path());
+    std::ofstream(target, std::ios::binary) << contents;
+  }
+  std::size_t EntryCount() const {
+    return static_cast<std::size_t>(std::distance(stdfs::directory_iterator(path_), {}));
+  }
+
+ private:
+  std::string path_;
+};
+
+// The whole contents of a file opened for reading line by line.
+std::string ReadAll(SequentialFile& file) {
+  std::string contents;
+  char buffer[7];
+  for (;;) {
+    std::size_t got = 0;
+    EXPECT_EQ(file.Read(buffer, sizeof buffer, &got), dos::kOk);
+    if (got == 0) return contents;
+    contents.append(buffer, got);
+  }
+}
+
+TEST(PosixFiles, FoldsTheCaseOfTheLastNameOnlyWhenTheExactOneIsMissing) {
+  const struct {
+    const char* name;
+    std::vector<std::string> on_disk;  // each holds its own name
+    std::string wanted;
+    NameMatch match;
+    int error;
+    std::string opened;
+  } cases[] = {
+      {"exact name", {"SFUSERS.DAT", "sfusers.dat"}, "SFUSERS.DAT", NameMatch::kFoldCase, dos::kOk,
+       "SFUSERS.DAT"},
+      {"exact lower-case name", {"SFUSERS.DAT", "sfusers.dat"}, "sfusers.dat", NameMatch::kFoldCase,
+       dos::kOk, "sfusers.dat"},
+      {"first in byte order", {"sfusers.dat", "SfUsers.Dat", "sFUSERS.DAT"}, "SFUSERS.DAT",
+       NameMatch::kFoldCase, dos::kOk, "SfUsers.Dat"},
+      {"only match", {"callers.log"}, "CALLERS.LOG", NameMatch::kFoldCase, dos::kOk, "callers.log"},
+      {"exact match asked", {"callers.log"}, "CALLERS.LOG", NameMatch::kExact, dos::kFileNotFound, ""},
+      {"no match", {"CALLERS.BAK"}, "CALLERS.LOG", NameMatch::kFoldCase, dos::kFileNotFound, ""},
+      {"directory not folded", {"work/callers.log"}, "WORK/CALLERS.LOG", NameMatch::kFoldCase,
+       dos::kPathNotFound, ""},
+      {"in a directory", {"work/Callers.Log"}, "work\\CALLERS.LOG", NameMatch::kFoldCase, dos::kOk,
+       "work/Callers.Log"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    for (const std::string& name : c.on_disk) dir.Write(name, name);
+    if (dir.EntryCount() != c.on_disk.size()) {
+      GTEST_SKIP() << "this file system ignores the case of names";
+    }
+    auto files = NewPosixFileSystem();
+    std::unique_ptr<SequentialFile> file;
+    ASSERT_EQ(files->OpenSequential(dir / c.wanted, c.match, &file), c.error) << c.name;
+    if (c.error == dos::kOk) {
+      EXPECT_EQ(ReadAll(*file), c.opened) << c.name;
+    }
+
+    std::unique_ptr<RecordFile> records;
+    ASSERT_EQ(files->OpenRecords(dir / c.wanted, c.match, &records), c.error) << c.name << ", records";
+    if (c.error != dos::kOk) continue;
+    char buffer[64] = {};
+    std::size_t got = 0;
+    ASSERT_EQ(records->ReadAt(0, buffer, sizeof buffer, &got), dos::kOk) << c.name;
+    EXPECT_EQ(std::string(buffer, got), c.opened) << c.name << ", records";
+  }
+}
+
+TEST(PosixFiles, ABackslashSeparatesDirectories) {
+  ScratchDir dir;
+  dir.Write("SF/WORK/CALLERS.LOG", "log");
+  auto files = NewPosixFileSystem();
+  std::unique_ptr<SequentialFile> file;
+  ASSERT_EQ(files->OpenSequential(dir.path() + "\\SF\\WORK\\CALLERS.LOG", NameMatch::kExact, &file), dos::kOk);
+  EXPECT_EQ(ReadAll(*file), "log");
+
+  std::unique_ptr<WritableFile> out;
+  ASSERT_EQ(files->Create(dir.path() + "\\SF\\BULLET1.BBS", &out), dos::kOk);
+  EXPECT_EQ(out->Append("x"), dos::kOk);
+  EXPECT_EQ(out->Close(), dos::kOk);
+  EXPECT_TRUE(stdfs::exists(dir / "SF/BULLET1.BBS"));
+  EXPECT_EQ(files->Remove(dir.path() + "\\SF\\BULLET1.BBS"), dos::kOk);
+  EXPECT_FALSE(stdfs::exists(dir / "SF/BULLET1.BBS"));
+  EXPECT_EQ(NativePath("C:\\SF\\WORK\\"), "C:/SF/WORK/");
+}
+
+// DOS never opens a directory as a file, whichever way it is asked.
+TEST(PosixFiles, ADirectoryIsRefused) {
+  ScratchDir dir;
+  stdfs::create_directories(dir / "KELVARO.CFG");
+  stdfs::create_directories(dir / "lower/sfusers.dat");
+  auto files = NewPosixFileSystem();
+  std::unique_ptr<SequentialFile> text;
+  std::unique_ptr<RecordFile> records;
+  std::unique_ptr<WritableFile> out;
+  EXPECT_EQ(files->OpenSequential(dir / "KELVARO.CFG", NameMatch::kFoldCase, &text), dos::kAccessDenied);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(files->OpenRecords(dir / "KELVARO.CFG", NameMatch::kFoldCase, &records), dos::kAccessDenied);
+  EXPECT_EQ(files->OpenRecords(dir / "lower/SFUSERS.DAT", NameMatch::kFoldCase, &records),
+            dos::kAccessDenied);
+  EXPECT_EQ(files->Create(dir / "KELVARO.CFG", &out), dos::kAccessDenied);
+}
+
+TEST(PosixFiles, MissingFilesAndDirectoriesHaveTheirDosNumbers) {
+  ScratchDir dir;
+  dir.Write("WORK/present", "");
+  auto files = NewPosixFileSystem();
+  std::unique_ptr<SequentialFile> text;
+  std::unique_ptr<WritableFile> out;
+  EXPECT_EQ(files->OpenSequential(dir / "WORK/absent", NameMatch::kFoldCase, &text), dos::kFileNotFound);
+  EXPECT_EQ(files->OpenSequential(dir / "NOWORK/absent", NameMatch::kFoldCase, &text), dos::kPathNotFound);
+  EXPECT_EQ(files->OpenSequential(dir / "WORK/present/x", NameMatch::kFoldCase, &text), dos::kPathNotFound);
+  EXPECT_EQ(files->Create(dir / "NODISPLAY/BULLET1.BBS", &out), dos::kPathNotFound);
+  EXPECT_EQ(files->Remove(dir / "WORK/absent"), dos::kFileNotFound);
+  EXPECT_EQ(files->Remove(dir / "NOWORK/absent"), dos::kPathNotFound);
+}
+
+// The user file is opened for writing too, so a read-only one is refused.
+TEST(PosixFiles, AReadOnlyUserFileIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write to any file";
+  ScratchDir dir;
+  dir.Write("SFUSERS.DAT", "");
+  ::chmod((dir / "SFUSERS.DAT").c_str(), 0444);
+  auto files = NewPosixFileSystem();
+  std::unique_ptr<RecordFile> records;
+  std::unique_ptr<SequentialFile> text;
+  EXPECT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &records), dos::kAccessDenied);
+  EXPECT_EQ(files->OpenSequential(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &text), dos::kOk);
+}
+
+TEST(PosixFiles, RecordReadsStopAtTheEndOfTheFile) {
+  ScratchDir dir;
+  std::string contents(70'000, '\0');
+  for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i % 251);
+  dir.Write("SFUSERS.DAT", contents);
+  auto files = NewPosixFileSystem();
+  std::unique_ptr<RecordFile> records;
+  ASSERT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kExact, &records), dos::kOk);
+  std::int64_t size = 0;
+  ASSERT_EQ(records->Size(&size), dos::kOk);
+  EXPECT_EQ(size, 70'000);
+  // A record across the read-ahead block, one cut by the end, one past it.
+  const struct {
+    std::int64_t offset;
+    std::size_t got;
+  } reads[] = {{65'500, 315}, {69'900, 100}, {70'000, 0}, {0, 315}};
+  for (const auto& r : reads) {
+    char buffer[315];
+    std::size_t got = 1;
+    ASSERT_EQ(records->ReadAt(r.offset, buffer, sizeof buffer, &got), dos::kOk) << r.offset;
+    ASSERT_EQ(got, r.got) << r.offset;
+    EXPECT_EQ(std::string(buffer, got), contents.substr(static_cast<std::size_t>(r.offset), got)) << r.offset;
+  }
+  EXPECT_EQ(records->Close(), dos::kOk);
+}
+
+TEST(DosErrorFromErrno, MapsEachRefusalToItsDosNumber) {
+  ScratchDir dir;
+  const std::string in_existing = dir / "FILE";
+  const std::string in_missing = dir / "NODIR/FILE";
+  const struct {
+    int err;
+    const std::string& path;
+    int dos;
+  } cases[] = {
+      {0, in_existing, dos::kOk},
+      {ENOENT, in_existing, 2},
+      {ENOENT, in_missing, 3},
+      {ENOTDIR, in_existing, 3},
+      {ENAMETOOLONG, in_existing, 3},
+      {EMFILE, in_existing, 4},
+      {ENFILE, in_existing, 4},
+      {EACCES, in_existing, 5},
+      {EPERM, in_existing, 5},
+      {EROFS, in_existing, 5},
+      {EISDIR, in_existing, 5},
+      {EBUSY, in_existing, 5},
+      {ETXTBSY, in_existing, 5},
+      {EIO, in_existing, 5},
+      {ELOOP, in_existing, 5},
+      {ENOSPC, in_existing, 5},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DosErrorFromErrno(c.err, c.path), c.dos) << "errno " << c.err << " for " << c.path;
+  }
+  EXPECT_EQ(DosErrorFromErrno(ENOENT, "FILE"), 2) << "a name in the current directory";
+}
+
+}  // namespace
+}  // namespace orvanta

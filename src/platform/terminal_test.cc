@@ -1,0 +1,279 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace orvanta {
+namespace {
+
+// A VT terminal of 80x25 that understands what the renderer sends: cursor
+// placing, clearing, colours and UTF-8 text. It turns the bytes back into
+// cells so that a test can compare them with the screen that was drawn.
+class TerminalModel {
+ public:
+  TerminalModel() {
+    // Byte 0x00 shows as a blank too; a blank reads back as 0x20.
+    for (int b = 1; b <= 255; ++b) glyphs_[Cp437CodePoint(static_cast<unsigned char>(b))] = static_cast<char>(b);
+    cells_.fill(Cell{' ', 7, 0});
+  }
+
+  // Applies `bytes`; false on anything it does not expect.
+  bool Feed(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      if (bytes[i] == '\x1b') {
+        if (!Sequence(bytes, &i)) return false;
+      } else if (!Glyph(bytes, &i)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  const Cell& At(int column, int row) const { return cells_[(row - 1) * 80 + (column - 1)]; }
+  int row = 1, column = 1;
+
+ private:
+  bool Sequence(const std::string& bytes, std::size_t* i) {
+    if (*i + 1 >= bytes.size() || bytes[*i + 1] != '[') return false;
+    std::size_t end = *i + 2;
+    while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) ++end;
+    if (end == bytes.size()) return false;
+    std::vector<int> params;
+    std::string digits;
+    for (std::size_t k = *i + 2; k <= end; ++k) {
+      if (k == end || bytes[k] == ';') {
+        params.push_back(digits.empty() ? 0 : std::stoi(digits));
+        digits.clear();
+      } else {
+        digits += bytes[k];
+      }
+    }
+    *i = end + 1;
+    switch (bytes[end]) {
+      case 'H':
+        row = params.size() > 0 && params[0] > 0 ? params[0] : 1;
+        column = params.size() > 1 && params[1] > 0 ? params[1] : 1;
+        return row <= 25 && column <= 80;
+      case 'J':
+        if (params != std::vector<int>{2}) return false;
+        cells_.fill(Cell{' ', foreground_, background_});
+        return true;
+      case 'm':
+        return Colours(params);
+      default:
+        return false;
+    }
+  }
+
+  bool Colours(const std::vector<int>& params) {
+    static constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int p : params) {
+      if (p == 0) {
+        foreground_ = 7;
+        background_ = 0;
+      } else if (p >= 30 && p <= 37) {
+        foreground_ = static_cast<std::uint8_t>(kAnsiToPc[p - 30]);
+      } else if (p >= 90 && p <= 97) {
+        foreground_ = static_cast<std::uint8_t>(8 + kAnsiToPc[p - 90]);
+      } else if (p >= 40 && p <= 47) {
+        background_ = static_cast<std::uint8_t>(kAnsiToPc[p - 40]);
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool Glyph(const std::string& bytes, std::size_t* i) {
+    const auto lead = static_cast<unsigned char>(bytes[*i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+    if (*i + length > bytes.size()) return false;
+    char32_t cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : (lead & 0x0F);
+    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(bytes[*i + k]) & 0x3F);
+    *i += length;
+    const auto glyph = glyphs_.find(cp);
+    if (glyph == glyphs_.end() || column > 80) return false;  // no wrapping is ever asked for
+    cells_[(row - 1) * 80 + (column - 1)] = Cell{glyph->second, foreground_, background_};
+    ++column;
+    return true;
+  }
+
+  std::map<char32_t, char> glyphs_;
+  std::array<Cell, 80 * 25> cells_{};
+  std::uint8_t foreground_ = 7, background_ = 0;
+};
+
+void ExpectShows(const TerminalModel& terminal, const Screen& screen, const std::string& name) {
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kColumns; ++c) {
+      ASSERT_EQ(terminal.At(c, r), screen.At(c, r)) << name << " at column " << c << ", row " << r;
+    }
+  }
+  EXPECT_EQ(terminal.row, screen.CursorRow()) << name;
+  EXPECT_EQ(terminal.column, screen.CursorColumn()) << name;
+}
+
+// A screen like the run's: a grey banner row over a blue screen, text in
+// several colours, the box and mark characters, text on the bottom row.
+Screen RunLikeScreen() {
+  Screen screen;
+  screen.SetColors(14, 1);
+  screen.ClrScr();
+  screen.SetColors(1, 7);
+  screen.ClrEol();
+  screen.Write("       ORVANTA v2.10");
+  screen.NewLine();
+  screen.SetColors(14, 1);
+  screen.GotoXY(1, 5);
+  screen.Write("\xFB  Reading Kelvaro.cfg.. \xB1\xCD\xDB\xF6\xFA");
+  screen.SetColors(4, 7);
+  screen.GotoXY(50, 4);
+  screen.Write(" Processing record #12.. ");
+  screen.SetColors(15, 0);
+  screen.GotoXY(2, 25);
+  screen.Write(std::string(78, '\xDB'));
+  screen.GotoXY(1, 14);
+  return screen;
+}
+
+TEST(RenderPlain, TrimsBlanksAndDropsEmptyRowsAtTheEnd) {
+  const struct {
+    const char* name;
+    void (*draw)(Screen&);
+    std::string plain;
+  } cases[] = {
+      {"blank screen", [](Screen&) {}, ""},
+      {"blue blanks are blanks",
+       [](Screen& s) {
+         s.SetColors(14, 1);
+         s.ClrScr();
+       },
+       ""},
+      {"trailing blanks and empty rows",
+       [](Screen& s) {
+         s.Write("  lead  ");
+         s.GotoXY(1, 3);
+         s.Write("third");
+       },
+       "  lead\n\nthird\n"},
+      {"full row", [](Screen& s) { s.Write(std::string(80, 'x')); }, std::string(80, 'x') + "\n"},
+      {"code page 437 as UTF-8", [](Screen& s) { s.Write("\xFB \xB1\xCD\xDB\xF6\xFA"); },
+       "\u221A \u2592\u2550\u2588\u00F7\u00B7\n"},
+      {"bottom row", [](Screen& s) {
+         s.GotoXY(1, 25);
+         s.Write("last");
+       },
+       std::string(24, '\n') + "last\n"},
+  };
+  for (const auto& c : cases) {
+    Screen screen;
+    c.draw(screen);
+    EXPECT_EQ(RenderPlain(screen), c.plain) << c.name;
+  }
+}
+
+TEST(AnsiColors, MapsThePcPaletteToAnsiOrder) {
+  const struct {
+    int foreground, background;
+    const char* ansi;
+  } cases[] = {
+      {1, 7, "0;34;47"}, {14, 1, "0;93;44"}, {4, 7, "0;31;47"}, {7, 0, "0;37;40"},
+      {0, 3, "0;30;46"}, {9, 4, "0;94;41"}, {15, 6, "0;97;43"}, {8, 2, "0;90;42"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnsiColors(c.foreground, c.background), c.ansi) << c.foreground << "/" << c.background;
+  }
+}
+
+TEST(RenderFrame, AFirstFrameDrawsTheWholeScreen) {
+  const Screen screen = RunLikeScreen();
+  const std::string frame = RenderFrame(screen, nullptr);
+  EXPECT_EQ(frame.rfind("\x1b[H\x1b[2J", 0), 0u);
+  TerminalModel terminal;
+  terminal.Feed("\x1b[0;32;45mjunk left by the shell");
+  ASSERT_TRUE(terminal.Feed(frame));
+  ExpectShows(terminal, screen, "first frame");
+}
+
+TEST(RenderFrame, ALaterFrameRepaintsOnlyWhatChanged) {
+  const Screen before = RunLikeScreen();
+  Screen now = before;
+  now.SetColors(4, 7);
+  now.GotoXY(50, 4);
+  now.Write(" Processing record #13.. ");
+  now.SetColors(14, 1);
+  now.GotoXY(1, 6);
+  now.Write("\xFB  Checking WORK\\SFUSERS.DAT..");
+  now.GotoXY(1, 14);
+
+  TerminalModel terminal;
+  ASSERT_TRUE(terminal.Feed(RenderFrame(before, nullptr)));
+  const std::string frame = RenderFrame(now, &before);
+  ASSERT_TRUE(terminal.Feed(frame));
+  ExpectShows(terminal, now, "later frame");
+  EXPECT_EQ(frame.find("Processing"), std::string::npos) << "unchanged cells repainted";
+  EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(RenderFrame(now, &now), "\x1b[14;1H") << "nothing changed";
+}
+
+// Everything the renderer writes to a pipe, for each way of showing.
+std::string Shown(bool live, const std::vector<std::pair<Screen, bool>>& presents) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  {
+    TerminalRenderer renderer(fds[1], live);
+    for (const auto& [screen, final] : presents) renderer.Present(screen, final);
+  }
+  ::close(fds[1]);
+  std::string bytes;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  return bytes;
+}
+
+TEST(TerminalRenderer, ALiveTerminalEndsOnTheFinalScreenWithItsColoursReset) {
+  Screen first;
+  first.Write("first");
+  const Screen last = RunLikeScreen();
+  const std::string bytes = Shown(true, {{first, false}, {last, false}, {last, true}});
+  TerminalModel terminal;
+  ASSERT_TRUE(terminal.Feed(bytes));
+  ExpectShows(terminal, last, "live");
+  const std::string reset = "\x1b[0m";
+  ASSERT_GE(bytes.size(), reset.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - reset.size()), reset);
+}
+
+TEST(TerminalRenderer, ElsewhereOnlyTheFinalScreenIsWrittenAsPlainRows) {
+  Screen first;
+  first.Write("first");
+  const Screen last = RunLikeScreen();
+  EXPECT_EQ(Shown(false, {{first, false}, {last, false}}), "");
+  const std::string bytes = Shown(false, {{first, false}, {last, false}, {last, true}});
+  EXPECT_EQ(bytes, RenderPlain(last));
+  EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
+}
+
+TEST(TerminalRenderer, APipeIsNoLargeTerminal) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  EXPECT_FALSE(TerminalRenderer::IsLargeTerminal(fds[1]));
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,186 @@
+#include "run/console.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/fake_platform.h"
+
+namespace orvanta {
+namespace {
+
+// The row as text from `column` on, trailing blanks dropped.
+std::string TextFrom(const Screen& screen, int row, int column = 1) {
+  std::string text = screen.RowText(row).substr(static_cast<std::size_t>(column - 1));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Runs `body`, which must end the run, and returns the exit status it ends with.
+template <typename Body>
+int EndStatus(Body body) {
+  try {
+    body();
+  } catch (const RunEnd& end) {
+    return end.Status;
+  }
+  ADD_FAILURE() << "the run did not end";
+  return -1;
+}
+
+TEST(Console, EachColourPairIsThePcPaletteOne) {
+  const struct {
+    ConsoleColors colors;
+    int foreground;
+    int background;
+  } cases[] = {
+      {ConsoleColors::kBanner, 1, 7},
+      {ConsoleColors::kStep, 14, 1},
+      {ConsoleColors::kCounter, 4, 7},
+  };
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    Console console(platform);
+    console.Use(c.colors);
+    console.Write("x");
+    EXPECT_EQ(console.screen().At(1, 1), (Cell{'x', static_cast<std::uint8_t>(c.foreground),
+                                              static_cast<std::uint8_t>(c.background)}))
+        << "pair " << static_cast<int>(c.colors);
+  }
+}
+
+// The counters land at column 50 over whatever the row held, in the counter
+// colours, and leave the cursor behind them without ending the line.
+TEST(Console, CountersAreWrittenOverOldTextAtColumnFifty) {
+  const struct {
+    const char* name;
+    void (*show)(Console&, std::int32_t);
+    int row;
+    const char* text;
+  } cases[] = {
+      {"record", ShowRecordCounter, 4, " Processing record #"},
+      {"call", ShowCallCounter, 6, " Processing call #"},
+  };
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    Console console(platform);
+    console.Use(ConsoleColors::kStep);
+    console.GotoXY(1, c.row);
+    console.Write(std::string(80, '='));
+
+    c.show(console, 7);
+    const std::string first = std::string(c.text) + "7.. ";
+    EXPECT_EQ(TextFrom(console.screen(), c.row, 50).substr(0, first.size()), first) << c.name;
+    EXPECT_EQ(console.screen().At(49, c.row), (Cell{'=', 14, 1})) << c.name;
+    EXPECT_EQ(console.screen().At(50, c.row), (Cell{' ', 4, 7})) << c.name;
+    // The old text past the counter is not erased.
+    const int after = 50 + static_cast<int>(first.size());
+    EXPECT_EQ(console.screen().At(after, c.row), (Cell{'=', 14, 1})) << c.name;
+    EXPECT_EQ(console.screen().CursorColumn(), after) << c.name;
+    EXPECT_EQ(console.screen().CursorRow(), c.row) << c.name;
+
+    // A longer number covers the shorter one entirely.
+    c.show(console, 12345);
+    const std::string second = std::string(c.text) + "12345.. ";
+    EXPECT_EQ(console.screen().RowText(c.row).substr(49, second.size()), second) << c.name;
+    EXPECT_EQ(console.screen().At(50 + static_cast<int>(second.size()), c.row).Char, '=') << c.name;
+  }
+}
+
+TEST(Console, ACounterPastTheRightEdgeWrapsOntoTheNextRow) {
+  FakePlatform platform;
+  Console console(platform);
+  ShowRecordCounter(console, 2'000'000'000);  // 33 wide from column 50
+  EXPECT_EQ(TextFrom(console.screen(), 4, 50), " Processing record #2000000000.");
+  EXPECT_EQ(TextFrom(console.screen(), 5), ".");
+  EXPECT_EQ(console.screen().At(2, 5), (Cell{' ', 4, 7}));
+  EXPECT_EQ(console.screen().CursorRow(), 5);
+  EXPECT_EQ(console.screen().CursorColumn(), 3);
+}
+
+TEST(Console, FailRunWritesTheRuntimeErrorAtTheCursorInTheColoursInForce) {
+  const struct {
+    int failure;
+    FailSite where;
+    const char* text;
+  } cases[] = {
+      {2, site::kConfigRead, "Runtime error 002 at 0001:00A6."},
+      {5, {0x0000, 0x0000}, "Runtime error 005 at 0000:0000."},
+      {100, site::kUsersShort, "Runtime error 100 at 0002:00B4."},
+      {101, {0xABCD, 0xEF09}, "Runtime error 101 at ABCD:EF09."},
+  };
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    Console console(platform);
+    ShowRecordCounter(console, 3);  // leaves the counter colours in force at 4,74
+    EXPECT_EQ(EndStatus([&] { FailRun(console, c.failure, c.where); }), c.failure) << c.text;
+    const std::string text = c.text;
+    // 31 characters from column 74 wrap after seven.
+    EXPECT_EQ(console.screen().RowText(4).substr(73), text.substr(0, 7)) << c.text;
+    EXPECT_EQ(TextFrom(console.screen(), 5), text.substr(7)) << c.text;
+    EXPECT_EQ(console.screen().At(1, 5), (Cell{text[7], 4, 7})) << c.text;
+    EXPECT_EQ(console.screen().CursorRow(), 6) << c.text;
+    EXPECT_EQ(console.screen().CursorColumn(), 1) << c.text;
+  }
+}
+
+TEST(Console, AbortRunEndsWithStatusZeroInTheStepColours) {
+  FakePlatform platform;
+  Console console(platform);
+  console.Use(ConsoleColors::kCounter);
+  EXPECT_EQ(EndStatus([&] { AbortRun(console); }), 0);
+  EXPECT_EQ(TextFrom(console.screen(), 1), "\xFB  Aborting..");
+  EXPECT_EQ(console.screen().At(1, 1), (Cell{'\xFB', 14, 1}));
+  EXPECT_EQ(console.screen().CursorRow(), 2);
+}
+
+TEST(Console, AKeyboardBreakEchoesAtTheNextWriteAndEndsWith255) {
+  const struct {
+    const char* name;
+    void (*write)(Console&);
+  } cases[] = {
+      {"Write", [](Console& c) { c.Write("never shown"); }},
+      {"WriteLine", [](Console& c) { c.WriteLine("never shown"); }},
+      {"counter", [](Console& c) { ShowRecordCounter(c, 9); }},
+      {"FailRun", [](Console& c) { FailRun(c, 101, site::kDisplayWritePlain); }},
+  };
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    bool pending = false;
+    platform.break_when = [&] { return std::exchange(pending, false); };
+    Console console(platform);
+    console.Use(ConsoleColors::kStep);
+    console.Write("ab");
+    pending = true;
+    EXPECT_EQ(EndStatus([&] { c.write(console); }), 255) << c.name;
+    const Screen& screen = console.screen();
+    // The counter moves the cursor before it writes, so the echo lands there.
+    const int row = std::string(c.name) == "counter" ? 4 : 1;
+    const int column = row == 4 ? 50 : 3;
+    EXPECT_EQ(screen.RowText(row).substr(static_cast<std::size_t>(column - 1), 2), "^C") << c.name;
+    EXPECT_EQ(screen.RowText(row).find("never"), std::string::npos) << c.name;
+    EXPECT_EQ(screen.RowText(row).find("Runtime"), std::string::npos) << c.name;
+    EXPECT_EQ(screen.CursorRow(), row + 1) << c.name;
+    EXPECT_EQ(screen.CursorColumn(), 1) << c.name;
+  }
+}
+
+TEST(Console, EveryFailureSiteHasItsOwnPlace) {
+  const FailSite sites[] = {
+      site::kConfigRead,          site::kConfigClose,          site::kUsersSize,
+      site::kUsersRead,           site::kUsersShort,           site::kUsersClose,
+      site::kLogRead,             site::kLogClose,             site::kDisplayCreatePlain,
+      site::kDisplayCreateColour, site::kDisplayWritePlain,    site::kDisplayWriteColour,
+      site::kDisplayClosePlain,   site::kDisplayCloseColour,   site::kDisplayReplacePlain,
+      site::kDisplayReplaceColour,
+  };
+  std::set<std::pair<int, int>> seen;
+  for (const FailSite& s : sites) {
+    EXPECT_TRUE(seen.insert({s.Segment, s.Offset}).second) << std::hex << s.Segment << ":" << s.Offset;
+  }
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,292 @@
+#include "run/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/fake_platform.h"
+
+namespace orvanta {
+namespace {
+
+const char* const kBanner = "       ORVANTA v2.10 (c) 2026 The ORVANTA Developers";
+
+// A BBS whose inputs hold nothing: the scans find no record and no call, so
+// neither counter shows and every row is fixed.
+void LayOutEmptyBbs(FakePlatform& platform, const std::string& work_dir = "WORK\\") {
+  platform.fs.AddFile("KELVARO.CFG", "Velmor BBS\r\n" + work_dir + "\r\nBULLET1\r\n#1 #26 #103\r\n");
+  platform.fs.AddDirectory("WORK");
+  platform.fs.AddFile(work_dir + "SFUSERS.DAT", "");
+  platform.fs.AddFile(work_dir + "CALLERS.LOG", "");
+}
+
+// The rows of the final screen, trailing blanks dropped, up to the last
+// row that holds text.
+std::vector<std::string> FinalRows(const FakePlatform& platform) {
+  std::vector<std::string> rows;
+  if (!platform.final_screen) return rows;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    std::string text = platform.final_screen->RowText(r);
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// The colours of one row, a letter a cell: B banner, S step, C counter,
+// ? anything else.
+std::string RowColours(const Screen& screen, int row) {
+  std::string letters;
+  for (int c = 1; c <= Screen::kColumns; ++c) {
+    const Cell& cell = screen.At(c, row);
+    if (cell.Foreground == 1 && cell.Background == 7) letters += 'B';
+    else if (cell.Foreground == 14 && cell.Background == 1) letters += 'S';
+    else if (cell.Foreground == 4 && cell.Background == 7) letters += 'C';
+    else letters += '?';
+  }
+  return letters;
+}
+
+// Every row as the screen head leaves it: row 1 in the banner colours, the
+// rest in the step colours.
+void ExpectHeadColours(const Screen& screen, const std::string& name) {
+  EXPECT_EQ(RowColours(screen, 1), std::string(80, 'B')) << name;
+  for (int r = 2; r <= Screen::kRows; ++r) EXPECT_EQ(RowColours(screen, r), std::string(80, 'S')) << name << ", row " << r;
+}
+
+void ExpectNothingLeftOpen(const FakePlatform& platform, const std::string& name) {
+  for (const auto& [path, count] : platform.fs.open_count) EXPECT_EQ(count, 0) << name << ": " << path;
+}
+
+TEST(RunOrvanta, ACompleteRunFillsRowsOneToThirteen) {
+  FakePlatform platform;
+  LayOutEmptyBbs(platform);
+  EXPECT_EQ(RunOrvanta(platform), 0);
+  ASSERT_TRUE(platform.final_screen);
+  const std::vector<std::string> expected = {
+      kBanner,
+      "",
+      "",
+      ">  Memory left 523776.",
+      "\xFB  Reading Kelvaro.cfg..",
+      "\xFB  Checking WORK\\SFUSERS.DAT..",
+      "\xFB  Checking WORK\\CALLERS.LOG..",
+      "\xFB  Processing WORK\\SFUSERS.DAT..",
+      ">  Skipping records: #1 #26 #103.",
+      "\xFB  Processing WORK\\CALLERS.LOG..",
+      "\xFB  Deleting old display files BULLET1.CLR/BBS..",
+      "\xFB  Creating new display files..",
+      ">  Everything ready! Have a nice day!",
+  };
+  EXPECT_EQ(FinalRows(platform), expected);
+  ExpectHeadColours(*platform.final_screen, "complete run");
+  EXPECT_EQ(platform.final_screen->CursorColumn(), 1);
+  EXPECT_EQ(platform.final_screen->CursorRow(), 14);
+  ExpectNothingLeftOpen(platform, "complete run");
+}
+
+TEST(RunOrvanta, TheSeedFollowsTheTimeOfDayToTheHundredth) {
+  FakePlatform first, second;
+  second.clock.Hundredths = static_cast<std::uint16_t>(first.clock.Hundredths + 1);
+  RunOrvanta(first);
+  RunOrvanta(second);
+  EXPECT_NE(first.seed, second.seed);
+}
+
+// Paths wider than the screen push the lines down, but the driver puts the
+// callers log line back on row 10 and the display file lines on row 11, so
+// they overwrite what wrapped there.
+TEST(RunOrvanta, TheDriverPlacesTheCursorAtRowsTenAndElevenAfterTheScans) {
+  const std::string work_dir = "C:\\" + std::string(54, 'D') + "\\";  // 58 wide
+  FakePlatform platform;
+  LayOutEmptyBbs(platform, work_dir);
+  EXPECT_EQ(RunOrvanta(platform), 0);
+  ASSERT_TRUE(platform.final_screen);
+  const std::string log_line = "\xFB  Processing " + work_dir + "CALLERS.LOG..";  // 85 wide
+  const std::vector<std::string> expected = {
+      kBanner,
+      "",
+      "",
+      ">  Memory left 523776.",
+      "\xFB  Reading Kelvaro.cfg..",
+      ("\xFB  Checking " + work_dir + "SFUSERS.DAT..").substr(0, 80),
+      "T..",
+      ("\xFB  Checking " + work_dir + "CALLERS.LOG..").substr(0, 80),
+      "G..",
+      log_line.substr(0, 80),                         // over the user file's wrapped line
+      "\xFB  Deleting old display files BULLET1.CLR/BBS..",  // over the log line's tail
+      "\xFB  Creating new display files..3.",          // over ">  Skipping records: #1 #26 #103."
+      ">  Everything ready! Have a nice day!",
+  };
+  EXPECT_EQ(FinalRows(platform), expected);
+  EXPECT_EQ(platform.final_screen->CursorRow(), 14);
+}
+
+// An input that cannot be opened is reported in the system's words on the
+// rows that follow, the run ends with status 0 and no display file is touched.
+TEST(RunOrvanta, EachInputFailureIsReportedAndEndsWithStatusZero) {
+  const std::vector<std::string> head = {kBanner, "", "", ">  Memory left 523776.",
+                                         "\xFB  Reading Kelvaro.cfg.."};
+  const std::vector<std::string> help = {
+      ">  Unable to open/read Kelvaro.cfg. Structure should be:",
+      "     Line 1: Name of your BBS         E:  Velmor BBS",
+      "     Line 2: Drive\\Work directory\\    E:  C:\\SF\\WORK\\",
+      "     Line 3: Display files            E:  C:\\SF\\DISPLAY\\BULLET1",
+      "     Line 4: Users # to be skipped    E:  #1 #26 #103",
+      "\xFB  Aborting..",
+  };
+  const std::vector<std::string> users_missing = {
+      "\xFB  Checking WORK\\SFUSERS.DAT..",
+      ">  Unable to open/read WORK\\SFUSERS.DAT.",
+      "   Please check line 2 in Kelvaro.cfg.",
+      "\xFB  Aborting..",
+  };
+  const std::vector<std::string> log_missing = {
+      "\xFB  Checking WORK\\SFUSERS.DAT..",
+      "\xFB  Checking WORK\\CALLERS.LOG..",
+      ">  Unable to open/read WORK\\CALLERS.LOG.",
+      "   Please check line 2 in Kelvaro.cfg.",
+      "\xFB  Aborting..",
+  };
+  const struct Case {
+    const char* name;
+    void (*break_bbs)(FakeFileSystem&);
+    const std::vector<std::string>& tail;  // rows 6 on
+  } cases[] = {
+      {"configuration missing", [](FakeFileSystem& fs) { fs.files.erase("KELVARO.CFG"); }, help},
+      {"configuration refused", [](FakeFileSystem& fs) { fs.open_errors["KELVARO.CFG"] = 5; }, help},
+      {"user file missing", [](FakeFileSystem& fs) { fs.files.erase("WORK/SFUSERS.DAT"); }, users_missing},
+      {"user file read-only", [](FakeFileSystem& fs) { fs.read_only.insert("WORK/SFUSERS.DAT"); },
+       users_missing},
+      {"user file refused", [](FakeFileSystem& fs) { fs.open_errors["WORK/SFUSERS.DAT"] = 4; },
+       users_missing},
+      {"work directory missing",
+       [](FakeFileSystem& fs) {
+         fs.files.erase("WORK/SFUSERS.DAT");
+         fs.files.erase("WORK/CALLERS.LOG");
+         fs.directories.erase("WORK");
+       },
+       users_missing},
+      {"both inputs missing",
+       [](FakeFileSystem& fs) {
+         fs.files.erase("WORK/SFUSERS.DAT");
+         fs.files.erase("WORK/CALLERS.LOG");
+       },
+       users_missing},
+      {"callers log missing", [](FakeFileSystem& fs) { fs.files.erase("WORK/CALLERS.LOG"); }, log_missing},
+      {"callers log refused", [](FakeFileSystem& fs) { fs.open_errors["WORK/CALLERS.LOG"] = 5; },
+       log_missing},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    LayOutEmptyBbs(platform);
+    platform.fs.AddFile("BULLET1.BBS", "old bulletin");
+    platform.fs.AddFile("BULLET1.CLR", "old colour bulletin");
+    c.break_bbs(platform.fs);
+    const auto files_before = platform.fs.files;
+
+    EXPECT_EQ(RunOrvanta(platform), 0) << c.name;
+    ASSERT_TRUE(platform.final_screen) << c.name;
+    std::vector<std::string> expected = head;
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(FinalRows(platform), expected) << c.name;
+    ExpectHeadColours(*platform.final_screen, c.name);
+    EXPECT_EQ(platform.fs.files, files_before) << c.name << ": a file was touched";
+    ExpectNothingLeftOpen(platform, c.name);
+  }
+}
+
+TEST(RunOrvanta, AConfigurationFailureAfterItsOpenIsARuntimeError) {
+  const struct {
+    const char* name;
+    std::map<std::string, int> FakeFileSystem::*faults;
+    int failure;
+    const char* message;
+  } cases[] = {
+      {"read", &FakeFileSystem::read_errors, 5, "Runtime error 005 at 0001:00A6."},
+      {"close", &FakeFileSystem::close_errors, 6, "Runtime error 006 at 0001:00D2."},
+  };
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    LayOutEmptyBbs(platform);
+    (platform.fs.*c.faults)["KELVARO.CFG"] = c.failure;
+    EXPECT_EQ(RunOrvanta(platform), c.failure) << c.name;
+    const std::vector<std::string> rows = FinalRows(platform);
+    ASSERT_EQ(rows.size(), 6u) << c.name;
+    EXPECT_EQ(rows[4], "\xFB  Reading Kelvaro.cfg..") << c.name;
+    EXPECT_EQ(rows[5], c.message) << c.name;
+    EXPECT_EQ(RowColours(*platform.final_screen, 6), std::string(80, 'S')) << c.name;
+    EXPECT_EQ(platform.final_screen->CursorRow(), 7) << c.name;
+    EXPECT_EQ(platform.fs.open_count["WORK/SFUSERS.DAT"], 0) << c.name << ": inputs opened";
+  }
+}
+
+// A break is noticed at the console write after it: "^C" there, the line
+// ends, status 255, and the final screen is still shown.
+TEST(RunOrvanta, AKeyboardBreakEndsTheRunWith255) {
+  const struct {
+    int write;  // the console write that notices the break, from 1
+    int row;
+  } cases[] = {{1, 1}, {5, 5}, {6, 6}, {13, 13}};
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    LayOutEmptyBbs(platform);
+    int writes = 0;
+    platform.break_when = [&] { return ++writes == c.write; };
+    EXPECT_EQ(RunOrvanta(platform), 255) << "write " << c.write;
+    ASSERT_TRUE(platform.final_screen) << "write " << c.write;
+    const std::vector<std::string> rows = FinalRows(platform);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.row)) << "write " << c.write;
+    EXPECT_EQ(rows.back(), "^C") << "write " << c.write;
+    EXPECT_EQ(platform.final_screen->CursorRow(), c.row + 1) << "write " << c.write;
+    ExpectNothingLeftOpen(platform, "break");
+  }
+}
+
+// Hands everything to a FakePlatform and counts the final presents.
+class CountingPlatform final : public Platform {
+ public:
+  explicit CountingPlatform(FakePlatform& fake) : fake_(fake) {}
+  FileSystem& Files() override { return fake_.Files(); }
+  ClockReading Now() override { return fake_.Now(); }
+  void SeedRandom(std::uint32_t seed) override { fake_.SeedRandom(seed); }
+  int RandomBelow(int bound) override { return fake_.RandomBelow(bound); }
+  std::uint64_t MemoryAvailable() override { return fake_.MemoryAvailable(); }
+  bool TakeBreak() override { return fake_.TakeBreak(); }
+  void Present(const Screen& screen, bool final) override {
+    if (final) ++finals;
+    fake_.Present(screen, final);
+  }
+  int finals = 0;
+
+ private:
+  FakePlatform& fake_;
+};
+
+TEST(RunOrvanta, TheFinalScreenIsShownOnceHoweverTheRunEnds) {
+  const struct {
+    const char* name;
+    void (*arrange)(FakePlatform&);
+    int status;
+  } cases[] = {
+      {"complete", [](FakePlatform&) {}, 0},
+      {"aborted", [](FakePlatform& p) { p.fs.files.erase("KELVARO.CFG"); }, 0},
+      {"failed", [](FakePlatform& p) { p.fs.read_errors["KELVARO.CFG"] = 5; }, 5},
+      {"broken", [](FakePlatform& p) { p.break_when = [] { return true; }; }, 255},
+  };
+  for (const auto& c : cases) {
+    FakePlatform fake;
+    LayOutEmptyBbs(fake);
+    c.arrange(fake);
+    CountingPlatform platform(fake);
+    EXPECT_EQ(RunOrvanta(platform), c.status) << c.name;
+    EXPECT_EQ(platform.finals, 1) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace orvanta
