@@ -14,17 +14,33 @@ struct RunState;
 
 /// The bulletin's two files, written in lockstep: `DisplayBase`.BBS plain
 /// and `DisplayBase`.CLR with `ColorCode` before every piece of text.
+///
+/// Both are written under fixed temporary names beside their targets
+/// (`DisplayBase`.BB$ and .CL$) and take the place of the previous pair only
+/// once both are complete, so a run that fails or is broken off leaves the
+/// bulletin that callers saw before.
 class DisplayPair {
  public:
   /// The colour sequence written before each piece of text in the .CLR file.
   Str255 ColorCode;
 
-  // Implementation state of the pair; see display_pair.cc.
+  /// What PickColor chose last; a Foreground of 0 means nothing yet.
+  struct Pick {
+    int Foreground = 0;
+    int Intensity = 0;
+  };
+  Pick PreviousPick;
+
+  // The open files; empty when the pair is closed. See display_pair.cc.
   struct Files;
   std::shared_ptr<Files> files;
 };
 
-/// Shows its two console lines, then creates the pair.
+/// The output buffer of each display file, in bytes.
+inline constexpr std::size_t kDisplayBufferSize = 128;
+
+/// Shows its two console lines, then creates both files empty under their
+/// temporary names.
 void OpenDisplayPair(RunState& state);
 /// The line and CR LF to the plain file; `ColorCode`, the line and CR LF to
 /// the colour file.
@@ -33,9 +49,12 @@ void EmitLine(RunState& state, std::string_view line);
 void EmitPart(RunState& state, std::string_view piece);
 /// A fresh random colour into `ColorCode`, never the previous pick.
 void PickColor(RunState& state);
-/// Completes both files.
+/// Completes both files, forces them to the disk and puts them in the place
+/// of the previous pair.
 void CloseDisplayPair(RunState& state);
-/// Drops a pair that was not completed; safe to call at any time.
+/// Drops a pair that was not completed: closes what is open and removes the
+/// temporaries, leaving the previous pair. Safe to call at any time, and
+/// again.
 void DiscardDisplayPair(RunState& state) noexcept;
 
 }  // namespace orvanta

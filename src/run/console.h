@@ -30,6 +30,9 @@ class Console {
   void ClrEol();
   void Write(std::string_view cp437);
   void WriteLine(std::string_view cp437 = {});
+  /// Lets a keyboard break that has come end the run now, as the next
+  /// write would, for a step that must not go ahead after one.
+  void NoticeBreak() { CheckBreak(); }
 
   const Screen& screen() const { return screen_; }
   /// Shows the screen as it is; `final` once, when the run ends.

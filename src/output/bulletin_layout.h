@@ -1,0 +1,42 @@
+#ifndef ORVANTA_OUTPUT_BULLETIN_LAYOUT_H_
+#define ORVANTA_OUTPUT_BULLETIN_LAYOUT_H_
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "output/display_pair.h"
+#include "run/run_state.h"
+
+namespace orvanta {
+
+/// What the sections of the bulletin share: the rounding of every number
+/// they compute, the indent and rule of the tables, and the title colour.
+
+/// The nearest whole number, halves away from zero. The result is kept in
+/// 64 bits, so a value too large for the field it belongs to is shown in
+/// full rather than wrapped.
+inline std::int64_t RoundHalfAway(double value) { return std::llround(value); }
+
+/// `count` as a whole percentage of `total`: the quotient first, then times
+/// 100, in floating point. Nothing to divide by gives 0.
+inline std::int64_t Percentage(std::int64_t count, std::int64_t total) {
+  if (total == 0) return 0;
+  return RoundHalfAway(static_cast<double>(count) / static_cast<double>(total) * 100.0);
+}
+
+/// The left margin of the activity rates and the TOP 15 tables.
+inline constexpr std::string_view kIndent = "              ";
+
+/// The indent and 41 "═" under a table's title, 55 characters in all.
+inline constexpr std::string_view kRuleLine =
+    "              "
+    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD";
+
+/// Section titles are bright yellow, set by hand rather than picked.
+inline void UseTitleColor(RunState& state) { state.display.ColorCode = state.EscPrefix + "1;33m"; }
+
+}  // namespace orvanta
+
+#endif  // ORVANTA_OUTPUT_BULLETIN_LAYOUT_H_

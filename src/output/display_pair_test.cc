@@ -1,0 +1,269 @@
+#include "output/display_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "output/bulletin_test_fixture.h"
+#include "platform/dos_error.h"
+
+namespace orvanta::testing {
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+TEST(DisplayPair, WritesTheBytesOfEachCall) {
+  struct Case {
+    const char* name;
+    std::function<void(RunState&)> calls;
+    const char* plain;
+    const char* colour;
+  };
+  const Case cases[] = {
+      {"a line",
+       [](RunState& s) {
+         s.display.ColorCode = "\x1B[1;33m";
+         EmitLine(s, "AB");
+       },
+       "41 42 0D 0A", "1B 5B 31 3B 33 33 6D 41 42 0D 0A"},
+      {"an empty line",
+       [](RunState& s) {
+         s.display.ColorCode = "\x1B[1;33m";
+         EmitLine(s, "");
+       },
+       "0D 0A", "1B 5B 31 3B 33 33 6D 0D 0A"},
+      {"a part, then the rest of its line",
+       [](RunState& s) {
+         s.display.ColorCode = "\x1B[0;32m";
+         EmitPart(s, "AB");
+         s.display.ColorCode = "\x1B[1;31m";
+         EmitLine(s, "CD");
+       },
+       "41 42 43 44 0D 0A", "1B 5B 30 3B 33 32 6D 41 42 1B 5B 31 3B 33 31 6D 43 44 0D 0A"},
+      {"nothing at all", [](RunState&) {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    BulletinFixture f;
+    f.Write(c.calls);
+    EXPECT_EQ(Hex(f.File(f.kPlain)), c.plain) << c.name;
+    EXPECT_EQ(Hex(f.File(f.kColour)), c.colour) << c.name;
+  }
+}
+
+TEST(DisplayPair, ALineOfTheFullLengthIsWrittenWhole) {
+  // Longer than the output buffer, so it goes out in several writes.
+  const std::string line(255, 'X');
+  BulletinFixture f;
+  f.Write([&](RunState& s) {
+    s.display.ColorCode = "\x1B[0;35m";
+    for (int i = 0; i < 3; ++i) EmitLine(s, line);
+  });
+  EXPECT_EQ(f.File(f.kPlain), line + "\r\n" + line + "\r\n" + line + "\r\n");
+  EXPECT_EQ(f.File(f.kColour), "\x1B[0;35m" + line + "\r\n\x1B[0;35m" + line + "\r\n\x1B[0;35m" + line + "\r\n");
+}
+
+TEST(PickColor, GivesElevenColoursNeverTheSameTwiceAndNeverDarkBlue) {
+  BulletinFixture f;
+  std::set<std::string> seen;
+  std::string previous;
+  for (int i = 0; i < 2000; ++i) {
+    PickColor(f.state);
+    const std::string code = f.state.display.ColorCode.str();
+    ASSERT_TRUE(IsPickedColour(code)) << Hex(code);
+    ASSERT_NE(code, previous) << "draw " << i;
+    seen.insert(code);
+    previous = code;
+  }
+  EXPECT_EQ(seen.size(), 11u);
+}
+
+TEST(PickColor, DrawsAgainForDarkBlueAndForThePreviousPick) {
+  BulletinFixture f;
+  // Each pick draws the foreground (0 to 5 above 31), then the intensity.
+  f.platform.scripted_draws = {3, 0,  // 34 normal: drawn again
+                               4, 0,  // 35 normal
+                               4, 0,  // the same again: drawn again
+                               4, 1};
+  PickColor(f.state);
+  EXPECT_EQ(f.state.display.ColorCode, "\x1B[0;35m");
+  // A fixed colour set between picks is no pick.
+  f.state.display.ColorCode = "\x1B[1;33m";
+  PickColor(f.state);
+  EXPECT_EQ(f.state.display.ColorCode, "\x1B[1;35m");
+  EXPECT_TRUE(f.platform.scripted_draws.empty());
+}
+
+TEST(DisplayPair, ShowsItsLinesAndReplacesThePreviousPairOnlyWhenComplete) {
+  BulletinFixture f;
+  f.platform.fs.AddFile(f.kPlain, "old plain, rather longer than the new one\r\n");
+  f.platform.fs.AddFile(f.kColour, "old colour, rather longer than the new one\r\n");
+  const auto status = f.Run([&](RunState& s) {
+    OpenDisplayPair(s);
+    EXPECT_EQ(f.Row(11), "\xFB  Deleting old display files DISPLAY\\BULLET1.CLR/BBS..");
+    EXPECT_EQ(f.Row(12), "\xFB  Creating new display files..");
+    s.display.ColorCode = "\x1B[0;31m";
+    EmitLine(s, "new");
+    // Callers still see the previous bulletin while the new one is written.
+    EXPECT_EQ(f.File(f.kPlain), "old plain, rather longer than the new one\r\n");
+    EXPECT_EQ(f.File(f.kColour), "old colour, rather longer than the new one\r\n");
+    EXPECT_TRUE(f.Has(f.kPlainTemporary));
+    EXPECT_TRUE(f.Has(f.kColourTemporary));
+    CloseDisplayPair(s);
+  });
+  EXPECT_FALSE(status);
+  EXPECT_EQ(f.File(f.kPlain), "new\r\n");
+  EXPECT_EQ(f.File(f.kColour), "\x1B[0;31mnew\r\n");
+  EXPECT_EQ(f.platform.fs.files.size(), 2u) << "temporaries or the backup were left";
+  EXPECT_EQ(f.platform.fs.synced, (std::vector<std::string>{f.kPlainTemporary, f.kColourTemporary}));
+  EXPECT_EQ(f.platform.fs.closed, (std::vector<std::string>{f.kPlainTemporary, f.kColourTemporary}));
+  EXPECT_EQ(f.state.console.screen().CursorRow(), 13);
+}
+
+TEST(DisplayPair, AFirstRunCreatesBothFiles) {
+  BulletinFixture f;
+  f.Write([](RunState& s) {
+    s.display.ColorCode = "\x1B[1;36m";
+    EmitLine(s, "first");
+  });
+  EXPECT_EQ(f.File(f.kPlain), "first\r\n");
+  EXPECT_EQ(f.File(f.kColour), "\x1B[1;36mfirst\r\n");
+  EXPECT_EQ(f.platform.fs.files.size(), 2u);
+}
+
+// Every way the pair can fail: the run ends with the failure's number and
+// place, the previous pair is whole, and no temporary is left.
+TEST(DisplayPair, AFailureAtAnyPointLeavesThePreviousPairWhole) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> fault;
+    int status;
+    const char* message;  // on the row below the two console lines
+  };
+  const Case cases[] = {
+      {"plain temporary may not be created",
+       [](FakePlatform& p) { p.fs.open_errors[BulletinFixture::kPlainTemporary] = dos::kAccessDenied; }, 5,
+       "Runtime error 005 at 0004:003B."},
+      {"plain temporary left read-only",
+       [](FakePlatform& p) { p.fs.read_only.insert(BulletinFixture::kPlainTemporary); }, 5,
+       "Runtime error 005 at 0004:003B."},
+      {"colour temporary may not be created",
+       [](FakePlatform& p) { p.fs.open_errors[BulletinFixture::kColourTemporary] = dos::kTooManyOpenFiles; }, 4,
+       "Runtime error 004 at 0004:005C."},
+      // The colour file takes more bytes for each line, so its buffer
+      // goes out first.
+      {"disk full from the start", [](FakePlatform& p) { p.fs.write_budget = 0; }, 101,
+       "Runtime error 101 at 0004:0147."},
+      {"disk full halfway", [](FakePlatform& p) { p.fs.write_budget = 1000; }, 101,
+       "Runtime error 101 at 0004:0121."},
+      {"disk full at the last bytes", [](FakePlatform& p) { p.fs.write_budget = 3500; }, 101,
+       "Runtime error 101 at 0004:0147."},
+      {"plain file write fails",
+       [](FakePlatform& p) {
+         p.fs.fail_write = [](const std::string& path) { return path == BulletinFixture::kPlainTemporary; };
+       },
+       101, "Runtime error 101 at 0004:0121."},
+      {"colour file write fails",
+       [](FakePlatform& p) {
+         p.fs.fail_write = [](const std::string& path) { return path == BulletinFixture::kColourTemporary; };
+       },
+       101, "Runtime error 101 at 0004:0147."},
+      {"plain file does not close",
+       [](FakePlatform& p) { p.fs.close_errors[BulletinFixture::kPlainTemporary] = dos::kAccessDenied; }, 5,
+       "Runtime error 005 at 0004:02A0."},
+      {"colour file does not close",
+       [](FakePlatform& p) { p.fs.close_errors[BulletinFixture::kColourTemporary] = dos::kAccessDenied; }, 5,
+       "Runtime error 005 at 0004:02C5."},
+      {"previous plain file may not step aside",
+       [](FakePlatform& p) { p.fs.rename_errors[BulletinFixture::kBackup] = dos::kAccessDenied; }, 5,
+       "Runtime error 005 at 0004:02E9."},
+      {"colour file may not take its place",
+       [](FakePlatform& p) { p.fs.rename_errors[BulletinFixture::kColour] = dos::kAccessDenied; }, 5,
+       "Runtime error 005 at 0004:030E."},
+      {"keyboard break while the bulletin is written",
+       [](FakePlatform& p) {
+         p.break_when = [&p] { return p.fs.files.count(BulletinFixture::kPlainTemporary) != 0; };
+       },
+       255, "^C"},
+  };
+  for (const bool had_previous : {true, false}) {
+    for (const Case& c : cases) {
+      BulletinFixture f;
+      if (had_previous) {
+        f.platform.fs.AddFile(f.kPlain, "old plain\r\n");
+        f.platform.fs.AddFile(f.kColour, "old colour\r\n");
+      }
+      c.fault(f.platform);
+      const auto status = f.Run([](RunState& s) {
+        OpenDisplayPair(s);
+        s.display.ColorCode = "\x1B[0;33m";
+        for (int i = 0; i < 40; ++i) EmitLine(s, "a line of the new bulletin, forty chars");
+        CloseDisplayPair(s);
+      });
+      const std::string name = std::string(c.name) + (had_previous ? "" : ", first run");
+      EXPECT_EQ(status, c.status) << name;
+      EXPECT_EQ(f.Row(13), c.message) << name;
+      if (had_previous) {
+        EXPECT_EQ(f.File(f.kPlain), "old plain\r\n") << name;
+        EXPECT_EQ(f.File(f.kColour), "old colour\r\n") << name;
+        EXPECT_EQ(f.platform.fs.files.size(), 2u) << name;
+      } else {
+        EXPECT_TRUE(f.platform.fs.files.empty()) << name;
+      }
+      for (const auto& [path, count] : f.platform.fs.open_count) EXPECT_EQ(count, 0) << name << ": " << path;
+    }
+  }
+}
+
+TEST(DisplayPair, AMissingFolderFailsAfterBothLinesBeforeAnythingIsWritten) {
+  BulletinFixture f;
+  f.state.config.DisplayBase = "NOWHERE\\BULLET1";
+  const auto status = f.Run([](RunState& s) {
+    OpenDisplayPair(s);
+    EmitLine(s, "never written");
+  });
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(f.Row(11), "\xFB  Deleting old display files NOWHERE\\BULLET1.CLR/BBS..");
+  EXPECT_EQ(f.Row(12), "\xFB  Creating new display files..");
+  EXPECT_EQ(f.Row(13), "Runtime error 003 at 0004:003B.");
+  EXPECT_TRUE(f.platform.fs.files.empty());
+}
+
+TEST(DisplayPair, ABreakBeforeTheFilesAreTouchedLeavesEverything) {
+  BulletinFixture f;
+  f.platform.fs.AddFile(f.kPlain, "old plain\r\n");
+  int writes = 0;
+  f.platform.break_when = [&] { return ++writes == 2; };  // at "Creating new display files.."
+  const auto status = f.Run([](RunState& s) { OpenDisplayPair(s); });
+  EXPECT_EQ(status, 255);
+  EXPECT_EQ(f.platform.fs.files, (std::map<std::string, std::string>{{f.kPlain, "old plain\r\n"}}));
+}
+
+TEST(DisplayPair, DiscardingIsSafeAtAnyTimeAndAgain) {
+  BulletinFixture f;
+  DiscardDisplayPair(f.state);  // never opened
+  OpenDisplayPair(f.state);
+  EmitLine(f.state, "half");
+  DiscardDisplayPair(f.state);
+  DiscardDisplayPair(f.state);
+  EXPECT_TRUE(f.platform.fs.files.empty());
+  // A pair that was closed is no longer the discard's to touch.
+  OpenDisplayPair(f.state);
+  CloseDisplayPair(f.state);
+  DiscardDisplayPair(f.state);
+  EXPECT_TRUE(f.Has(f.kPlain));
+  EXPECT_TRUE(f.Has(f.kColour));
+}
+
+}  // namespace
+}  // namespace orvanta::testing

@@ -1,0 +1,69 @@
+#include <array>
+#include <cstdint>
+
+#include "output/bulletin_layout.h"
+#include "output/display_pair.h"
+#include "output/sections.h"
+#include "run/run_state.h"
+
+namespace orvanta {
+namespace {
+
+// Lines up to this long get dots enough to end at column 55 after the
+// indent.
+constexpr std::size_t kLeaderEnd = 41;
+constexpr std::string_view kDots = "..............................";
+
+struct TopSection {
+  std::string_view Title;
+  Ranking Rankings::*Entries;
+  int BlankLinesAfter;
+};
+
+// The last table leaves room for the closing lines.
+constexpr std::array<TopSection, 6> kSections{{
+    {"              TOP 15 CALLERS                   IN CALLS", &Rankings::TopCallers, 6},
+    {"              TOP 15 MESSAGE WRITERS        IN MESSAGES", &Rankings::TopWriters, 6},
+    {"              TOP 15 UPLOADERS                 IN FILES", &Rankings::TopUploadFiles, 6},
+    {"              TOP 15 UPLOADERS                 IN KILOS", &Rankings::TopUploadKilos, 6},
+    {"              TOP 15 DOWNLOADERS               IN FILES", &Rankings::TopDownloadFiles, 6},
+    {"              TOP 15 DOWNLOADERS               IN KILOS", &Rankings::TopDownloadKilos, 4},
+}};
+
+void WriteSection(RunState& state, const TopSection& section) {
+  UseTitleColor(state);
+  EmitLine(state, section.Title);
+  PickColor(state);
+  EmitLine(state, kRuleLine);
+  const Ranking& ranking = state.rankings.*section.Entries;
+  for (int r = 1; r <= static_cast<int>(ranking.size()); ++r) {
+    const Str255 line = FormatRankLine(r, ranking[r - 1]);
+    PickColor(state);
+    EmitLine(state, line);
+  }
+  for (int i = 0; i < section.BlankLinesAfter; ++i) EmitLine(state, "");
+}
+
+}  // namespace
+
+Str255 FormatRankLine(int rank, const RankEntry& entry) {
+  // Every ranking's value is already widened as its own field type says, so
+  // a message count prints unsigned and the others with their sign.
+  Str255 line = (rank < 10 ? Str255("0") : Str255()) + Decimal(rank).view() + ". " + entry.UserName.view() +
+                "  " + Decimal(entry.Value).view();
+  const std::size_t length = line.size();
+  const std::size_t dots = length >= kLeaderEnd ? 0 : std::min(kLeaderEnd - length, kDots.size());
+  // The leader goes after the first of the first two blanks side by side:
+  // between name and value for a plain name.
+  const std::size_t pair = line.Find("  ");
+  if (dots != 0 && pair != Str255::npos) {
+    line = line.Substr(0, pair + 1) + kDots.substr(0, dots) + line.Substr(pair + 1).view();
+  }
+  return Str255(kIndent) + line.view();
+}
+
+void WriteTopSections(RunState& state) {
+  for (const TopSection& section : kSections) WriteSection(state, section);
+}
+
+}  // namespace orvanta
