@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "output/bulletin_test_fixture.h"
+#include "output/sections.h"
+
+namespace orvanta::testing {
+namespace {
+
+const std::string kIndent(14, ' ');
+std::string Dots(int n) { return std::string(n, '.'); }
+
+TEST(FormatRankLine, PutsTheLeaderAfterTheFirstDoubleBlank) {
+  const std::string name36(36, 'N');
+  const std::string name251(251, 'L');
+  struct Case {
+    int rank;
+    std::string name;
+    std::int32_t value;
+    std::string line;  // after the indent
+  };
+  const Case cases[] = {
+      {1, "NIGHT OWL", 987, "01. NIGHT OWL " + Dots(23) + " 987"},  // 18 long
+      {9, "SYSOP", 7, "09. SYSOP " + Dots(29) + " 7"},
+      {15, "AB", 3, "15. AB " + Dots(30) + " 3"},  // 9 long: all 30 dots, still short
+      {12, "", 0, "12. " + Dots(30) + "  0"},
+      {2, "BLUE  FOX", 987, "02. BLUE " + Dots(23) + " FOX  987"},
+      {3, name36, 999, "03. " + name36 + "  999"},  // 45 long: no dots
+      {10, " LEAD", 5, "10. " + Dots(29) + " LEAD  5"},
+      {4, "TRAIL ", 5, "04. TRAIL " + Dots(28) + "  5"},
+      {7, "MARTA KOVAC", 65535, "07. MARTA KOVAC " + Dots(19) + " 65535"},
+      {8, "ROSA DIAZ", 2147483647, "08. ROSA DIAZ " + Dots(16) + " 2147483647"},
+      // 255 before the leader: the value is cut off, then the indent cuts
+      // the line to 255 again.
+      {5, name251, 12345, ("05. " + name251).substr(0, 241)},
+  };
+  for (const Case& c : cases) {
+    RankEntry entry;
+    entry.Value = c.value;
+    entry.UserName = std::string_view(c.name);
+    const Str255 line = FormatRankLine(c.rank, entry);
+    EXPECT_EQ(line, kIndent + c.line) << c.rank << " " << c.name;
+  }
+}
+
+TEST(WriteTopSections, WritesSixTablesOfFifteenWithTheirBlankLines) {
+  BulletinFixture f;
+  f.state.rankings.TopCallers[0] = RankEntry{1210, "SYSOP"};
+  f.state.rankings.TopCallers[1] = RankEntry{392, "ROSA DIAZ"};
+  f.state.rankings.TopDownloadKilos[0] = RankEntry{89472, "TOM ARDEN"};
+  f.Write(WriteTopSections);
+
+  const auto plain = f.PlainLines();
+  ASSERT_EQ(plain.size(), 136u);
+  const char* titles[] = {
+      "              TOP 15 CALLERS                   IN CALLS",
+      "              TOP 15 MESSAGE WRITERS        IN MESSAGES",
+      "              TOP 15 UPLOADERS                 IN FILES",
+      "              TOP 15 UPLOADERS                 IN KILOS",
+      "              TOP 15 DOWNLOADERS               IN FILES",
+      "              TOP 15 DOWNLOADERS               IN KILOS",
+  };
+  const std::string rule = kIndent + std::string(41, '\xCD');
+  const auto colour = f.ColourLines();
+  std::size_t at = 0;
+  for (int section = 0; section < 6; ++section) {
+    EXPECT_EQ(plain[at], titles[section]) << section;
+    EXPECT_EQ(plain[at].size(), 55u) << section;
+    EXPECT_EQ(colour[at], kBrightYellow + plain[at]) << section;
+    EXPECT_EQ(plain[at + 1], rule) << section;
+    std::string previous;
+    for (std::size_t i = at + 1; i <= at + 16; ++i) {
+      const auto pieces = SplitColourLine(colour[i]);
+      ASSERT_EQ(pieces.size(), 1u);
+      EXPECT_TRUE(IsPickedColour(pieces[0].Code)) << i;
+      EXPECT_NE(pieces[0].Code, previous) << i;
+      EXPECT_EQ(pieces[0].Text, plain[i]) << i;
+      previous = pieces[0].Code;
+    }
+    const int blanks = section == 5 ? 4 : 6;
+    for (int b = 0; b < blanks; ++b) {
+      EXPECT_EQ(plain[at + 17 + b], "") << section;
+      EXPECT_EQ(colour[at + 17 + b], previous) << section;
+    }
+    at += 17 + blanks;
+  }
+  EXPECT_EQ(plain[2], kIndent + "01. SYSOP " + Dots(26) + " 1210");
+  EXPECT_EQ(plain[3], kIndent + "02. ROSA DIAZ " + Dots(23) + " 392");
+  // A table with nothing in it still has its fifteen lines.
+  EXPECT_EQ(plain[23 + 2], kIndent + "01. " + Dots(30) + "  0");
+  EXPECT_EQ(plain[23 + 16], kIndent + "15. " + Dots(30) + "  0");
+  EXPECT_EQ(plain[115 + 2], kIndent + "01. TOM ARDEN " + Dots(21) + " 89472");
+  EXPECT_EQ(plain[115 + 10], kIndent + "09. " + Dots(30) + "  0");
+  EXPECT_EQ(plain[115 + 11], kIndent + "10. " + Dots(30) + "  0");
+}
+
+}  // namespace
+}  // namespace orvanta::testing
