@@ -1,0 +1,108 @@
+// A whole bulletin pair from a run state filled by hand, with a fixed seed
+// and clock, compared byte for byte with the pair checked in beside this
+// file. Set ORVANTA_UPDATE_GOLDEN=1 to write the pair anew after a change
+// that is meant; then read it before committing it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "output/bulletin_test_fixture.h"
+#include "output/sections.h"
+
+namespace orvanta::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path GoldenPath(const char* extension) {
+  return fs::path(__FILE__).parent_path() / "testdata" / (std::string("golden") + extension);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void FillRun(RunState& state) {
+  state.config.BbsName = "Velmor BBS";
+  state.stamp = RunStamp{2026, 12, 22, 9, 5, 3};
+
+  CallTally& tally = state.tally;
+  tally.SinceDate = "12-01-26";
+  tally.CallCount = 250;
+  tally.Speed2400Count = 31;
+  tally.Speed9600Count = 64;
+  tally.Speed14400Count = 120;
+  tally.ErrorCorrectionCount = 151;
+  tally.LocalCount = 37;
+  tally.AnsiCount = 198;
+  tally.BadPasswordCount = 9;
+  tally.PasswordChangeCount = 4;
+  tally.BulletinCount = 88;
+  tally.PublicMessageCount = 113;
+  tally.MailCount = 57;
+  tally.ChatRequestCount = 12;
+  tally.CommentCount = 6;
+  tally.DownloadCount = 300;
+  tally.UploadCount = 41;
+  tally.DoorCount = 0;
+  tally.QuestionnaireCount = 2;
+  tally.NewUserCount = 3;
+  tally.HourCount = {4, 2, 1, 0, 0, 0, 1, 3, 6, 9, 11, 12, 10, 8, 9, 12, 14, 18, 22, 27, 31, 25, 16, 9};
+
+  state.totals = UserTotals{987, 234, 68, 432, 250};
+
+  const RankEntry callers[] = {{1210, "SYSOP"}, {392, "ROSA DIAZ"}, {381, "PIXEL PETE"},
+                               {362, "DAVE STROUD"}, {348, "LUCY VANCE"}, {318, "RED BARON"},
+                               {296, "BLUE FOX"}, {238, "KARL OTT"}, {157, "MAX POWERS"},
+                               {133, "GRETA NILS"}, {104, "OLD SALT"}, {94, "TOM ARDEN"},
+                               {89, "ANNA LEE"}, {86, "ZED"}, {42, "IVY CHEN"}};
+  for (int i = 0; i < 15; ++i) state.rankings.TopCallers[i] = callers[i];
+  state.rankings.TopWriters[0] = {65535, "THE SCRIBE"};
+  state.rankings.TopWriters[1] = {1087, "SYSOP"};
+  state.rankings.TopWriters[2] = {259, "RED BARON"};
+  state.rankings.TopUploadFiles[0] = {58, "ROSA DIAZ"};
+  state.rankings.TopUploadFiles[1] = {51, "OLD  SALT"};  // a double blank takes the leader
+  state.rankings.TopUploadKilos[0] = {16728, "OLD SALT"};
+  state.rankings.TopUploadKilos[1] = {16168, "A SYSOP WITH A NAME TOO LONG TO LEAD"};
+  state.rankings.TopDownloadFiles[0] = {250, "JIM HOLLOWAY"};
+  state.rankings.TopDownloadKilos[0] = {2147483647, "TOM ARDEN"};
+  state.rankings.TopDownloadKilos[1] = {75390, "MARTA KOVAC"};
+}
+
+TEST(Bulletin, AWholePairMatchesTheOneCheckedIn) {
+  BulletinFixture f;
+  FillRun(f.state);
+  f.platform.SeedRandom(((9 * 60 + 5) * 60 + 3) * 100 + 42);
+  f.Write([](RunState& s) {
+    WriteCallStatistics(s);
+    WriteHourChart(s);
+    WriteActivityRates(s);
+    WriteTopSections(s);
+    WriteClosingLines(s);
+  });
+  const std::string plain = f.File(f.kPlain);
+  const std::string colour = f.File(f.kColour);
+
+  if (std::getenv("ORVANTA_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(GoldenPath(".BBS"), std::ios::binary) << plain;
+    std::ofstream(GoldenPath(".CLR"), std::ios::binary) << colour;
+    GTEST_SKIP() << "golden pair written to " << GoldenPath("").parent_path();
+  }
+  const std::string golden_plain = ReadFile(GoldenPath(".BBS"));
+  const std::string golden_colour = ReadFile(GoldenPath(".CLR"));
+  ASSERT_FALSE(golden_plain.empty()) << "missing " << GoldenPath(".BBS");
+  EXPECT_EQ(BulletinFixture::Lines(plain), BulletinFixture::Lines(golden_plain));
+  EXPECT_TRUE(plain == golden_plain) << "the .BBS file differs from " << GoldenPath(".BBS");
+  EXPECT_EQ(BulletinFixture::Lines(colour), BulletinFixture::Lines(golden_colour));
+  EXPECT_TRUE(colour == golden_colour) << "the .CLR file differs from " << GoldenPath(".CLR");
+}
+
+}  // namespace
+}  // namespace orvanta::testing
