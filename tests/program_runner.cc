@@ -68,6 +68,20 @@ ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix
   return result;
 }
 
+std::string MaskFreeMemory(std::string output) {
+  const std::string label = ">  Memory left ";
+  const auto at = output.find(label);
+  if (at == std::string::npos) return output;
+  const auto digits = at + label.size();
+  const auto dot = output.find_first_not_of("0123456789", digits);
+  if (dot == std::string::npos || dot == digits || output[dot] != '.') return output;
+  const auto next = output.find_first_not_of(' ', dot + 1);
+  const std::size_t width = (next == std::string::npos ? output.size() : next) - digits;
+  const bool more_on_row = next != std::string::npos && output[next] != '\n';
+  output.replace(digits, width, more_on_row ? "N." + std::string(width - 2, ' ') : "N.");
+  return output;
+}
+
 void LayOutSample(const TempDir& dir) {
   auto read_source = [](const std::string& name) {
     std::ifstream in(fs::path(SourceDir()) / "examples" / "sample" / name, std::ios::binary);

@@ -38,6 +38,11 @@ ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix
 std::string ProgramPath();
 std::string SourceDir();
 
+/// `output` with the number of the "Memory left" line, which differs from
+/// run to run, turned into "N"; a counter further on that row stays at its
+/// column.
+std::string MaskFreeMemory(std::string output);
+
 /// The sample BBS of examples/sample laid out in `dir`, its user file made
 /// from the readable source.
 void LayOutSample(const TempDir& dir);

@@ -215,6 +215,11 @@ TEST(RenderFrame, ALaterFrameRepaintsOnlyWhatChanged) {
   now.SetColors(14, 1);
   now.GotoXY(1, 6);
   now.Write("\xFB  Checking WORK\\SFUSERS.DAT..");
+  // A change on the next row one column further on needs its own placing.
+  now.GotoXY(10, 20);
+  now.Write("a");
+  now.GotoXY(11, 21);
+  now.Write("b");
   now.GotoXY(1, 14);
 
   TerminalModel terminal;
