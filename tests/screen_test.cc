@@ -167,6 +167,13 @@ TEST(FinalScreen, InputsThatCannotBeOpenedAreReported) {
          ::unlink((dir.path() + "/WORK/CALLERS.LOG").c_str());
        },
        0, kLogUnopenable},
+      {"callers log is a directory",
+       [](const TempDir& dir) {
+         LayOutEmptyBbs(dir);
+         ::unlink((dir.path() + "/WORK/CALLERS.LOG").c_str());
+         dir.MakeDirectory("WORK/CALLERS.LOG");
+       },
+       0, kLogUnopenable},
   };
   for (const ScreenCase& c : cases) ExpectFinalScreen(c);
 }

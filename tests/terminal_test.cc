@@ -1,7 +1,5 @@
 // One run of the built program in a real 80x25 terminal (tmux): what a
 // person sees, colours included, and the shell's colours after it.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -114,13 +112,14 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-// A tmux server of our own, so that parallel tests and a tmux the
-// developer runs are left alone.
+// A tmux server of our own, its socket in the test's folder, so that
+// parallel tests and a tmux the developer runs are left alone and nothing
+// stays behind.
 class Tmux {
  public:
-  Tmux() : socket_("orvanta-test-" + std::to_string(::getpid())) {}
+  explicit Tmux(const TempDir& dir) : socket_(dir.path() + "/tmux.socket") {}
   ~Tmux() { Shell(Prefix() + "kill-server 2>/dev/null"); }
-  std::string Prefix() const { return "tmux -L '" + socket_ + "' -f /dev/null "; }
+  std::string Prefix() const { return "tmux -S '" + socket_ + "' -f /dev/null "; }
   void Start(const std::string& command) const {
     Shell(Prefix() + "new-session -d -x 80 -y 25 \"" + command + "\" 2>&1");
   }
@@ -138,7 +137,7 @@ TEST(RealTerminal, ShowsTheColouredScreenAndGivesTheShellItsColoursBack) {
   LayOutSample(dir);
   // After the run a shell would print its prompt: "PROMPT" in its own colours.
   dir.Write("run.sh", "'" + ProgramPath() + "'\necho $? > status\nprintf PROMPT\nexec sleep 60\n");
-  Tmux tmux;
+  Tmux tmux(dir);
   tmux.Start("cd '" + dir.path() + "' && exec sh run.sh");
 
   std::string capture;
