@@ -1,0 +1,179 @@
+// Runs of the built program in which writing the bulletin fails or is
+// broken off: each ends with the failure's number and leaves the previous
+// bulletin whole, with no temporary file behind.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/program_runner.h"
+
+namespace orvanta::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOldPlain = "the previous bulletin, plain\r\n";
+constexpr const char* kOldColour = "\x1B[1;33mthe previous bulletin, in colour\r\n";
+
+void WritePreviousPair(const TempDir& dir) {
+  dir.Write("DISPLAY/BULLET1.BBS", kOldPlain);
+  dir.Write("DISPLAY/BULLET1.CLR", kOldColour);
+}
+
+// Whatever the run left in the display folder besides the bulletin pair.
+std::vector<std::string> LeftOver(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path(dir.path()) / "DISPLAY")) {
+    const std::string name = entry.path().filename().string();
+    if (name != "BULLET1.BBS" && name != "BULLET1.CLR") names.push_back(name);
+  }
+  return names;
+}
+
+// The step mark as the plain screen shows it, in UTF-8.
+const std::string kCheck = "\xE2\x88\x9A";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(BulletinFailure, AMissingDisplayFolderEndsWithThreeAfterBothLines) {
+  TempDir dir;
+  LayOutSample(dir);
+  WritePreviousPair(dir);
+  dir.Write("KELVARO.CFG", "Velmor BBS\r\nWORK\\\r\nNOWHERE\\BULLET1\r\n#1\r\n");
+  const ProgramResult result = RunProgram(dir.path());
+  EXPECT_EQ(result.status, 3) << result.output;
+  EXPECT_TRUE(Contains(result.output,
+                       kCheck + "  Deleting old display files NOWHERE\\BULLET1.CLR/BBS..\n" + kCheck +
+                           "  Creating new display files..\nRuntime error 003 at 0004:003B."))
+      << result.output;
+  EXPECT_FALSE(dir.Exists("NOWHERE"));
+  EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain);
+  EXPECT_EQ(dir.Read("DISPLAY/BULLET1.CLR"), kOldColour);
+}
+
+TEST(BulletinFailure, AFailedWriteOrReplaceLeavesThePreviousPairWhole) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> setup;
+    const char* shell_prefix;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      // The colour file cannot take the place of a folder: the plain file,
+      // already moved in, goes back.
+      {"colour file in the place of a folder",
+       [](const TempDir& d) {
+         d.Write("DISPLAY/BULLET1.BBS", kOldPlain);
+         d.MakeDirectory("DISPLAY/BULLET1.CLR");
+       },
+       "", 5, "Runtime error 005 at 0004:030E."},
+      {"plain temporary that may not be written",
+       [](const TempDir& d) {
+         WritePreviousPair(d);
+         d.MakeDirectory("DISPLAY/BULLET1.BB$");
+       },
+       "", 5, "Runtime error 005 at 0004:003B."},
+      // A file size limit far below the bulletin, as a full disk; the colour
+      // file reaches it first.
+      {"full disk", WritePreviousPair, "ulimit -f 4;", 101, "Runtime error 101 at 0004:0147."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    LayOutSample(dir);
+    c.setup(dir);
+    const ProgramResult result = RunProgram(dir.path(), c.shell_prefix);
+    EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.output;
+    EXPECT_TRUE(Contains(result.output, kCheck + "  Creating new display files..\n" + std::string(c.message)))
+        << c.name << "\n" << result.output;
+    EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain) << c.name;
+    if (!fs::is_directory(fs::path(dir.path()) / "DISPLAY/BULLET1.CLR")) {
+      EXPECT_EQ(dir.Read("DISPLAY/BULLET1.CLR"), kOldColour) << c.name;
+    }
+    std::vector<std::string> left = LeftOver(dir);
+    std::erase(left, "BULLET1.BB$");  // the folder that stood in the way
+    EXPECT_TRUE(left.empty()) << c.name << ": " << left.front();
+  }
+}
+
+TEST(BulletinFailure, AReadOnlyDisplayFolderEndsWithFive) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  TempDir dir;
+  LayOutSample(dir);
+  WritePreviousPair(dir);
+  ::chmod((dir.path() + "/DISPLAY").c_str(), 0555);
+  const ProgramResult result = RunProgram(dir.path());
+  ::chmod((dir.path() + "/DISPLAY").c_str(), 0755);
+  EXPECT_EQ(result.status, 5) << result.output;
+  EXPECT_TRUE(Contains(result.output, "Runtime error 005 at 0004:003B.")) << result.output;
+  EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain);
+  EXPECT_EQ(dir.Read("DISPLAY/BULLET1.CLR"), kOldColour);
+  EXPECT_TRUE(LeftOver(dir).empty());
+}
+
+// The colour temporary is a named pipe, so the run waits, with the plain
+// temporary created, until the test opens it: the break comes at a known
+// point in the middle of the bulletin. (A pipe cannot be synced, so this run
+// could not have completed its pair anyway; that the break itself stops the
+// pair from moving in is shown by the display pair's own test.)
+TEST(BulletinFailure, ABreakWhileTheBulletinIsWrittenKeepsThePreviousPair) {
+  TempDir dir;
+  LayOutSample(dir);
+  WritePreviousPair(dir);
+  const std::string pipe = dir.path() + "/DISPLAY/BULLET1.CL$";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+  std::string received;
+  std::thread breaker([&] {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    pid_t pid = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (pid == 0 && dir.Exists("run.pid")) pid = static_cast<pid_t>(std::stol("0" + dir.Read("run.pid")));
+      if (pid != 0 && dir.Exists("DISPLAY/BULLET1.BB$")) break;
+      std::this_thread::sleep_for(5ms);
+    }
+    if (pid != 0) ::kill(pid, SIGINT);
+    const int fd = ::open(pipe.c_str(), O_RDONLY);  // lets the run go on
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+  });
+  const ProgramResult result = RunProgram(dir.path(), "echo $$ > run.pid;");
+  breaker.join();
+
+  EXPECT_EQ(result.status, 255) << result.output;
+  EXPECT_TRUE(Contains(result.output, kCheck + "  Creating new display files..\n^C")) << result.output;
+  EXPECT_TRUE(Contains(received, "USER STATISTICS for Velmor BBS")) << "the bulletin was being written";
+  EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain);
+  EXPECT_EQ(dir.Read("DISPLAY/BULLET1.CLR"), kOldColour);
+  EXPECT_TRUE(LeftOver(dir).empty()) << LeftOver(dir).front();
+}
+
+TEST(BulletinFailure, ACompleteRunReplacesThePreviousPairAndLeavesNothingElse) {
+  TempDir dir;
+  LayOutSample(dir);
+  WritePreviousPair(dir);
+  const ProgramResult result = RunProgram(dir.path());
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string plain = dir.Read("DISPLAY/BULLET1.BBS");
+  const std::string colour = dir.Read("DISPLAY/BULLET1.CLR");
+  EXPECT_EQ(plain.rfind(" \xFA\xFA\xFA\xF6", 0), 0u);
+  EXPECT_EQ(colour.rfind("\x1B[1;37;40m\x1B[1J \xFA\xFA\xFA\xF6", 0), 0u);
+  EXPECT_FALSE(Contains(plain, "previous bulletin"));
+  EXPECT_FALSE(Contains(colour, "previous bulletin"));
+  EXPECT_TRUE(LeftOver(dir).empty()) << LeftOver(dir).front();
+}
+
+}  // namespace
+}  // namespace orvanta::testing
