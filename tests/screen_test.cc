@@ -1,15 +1,23 @@
 // The final screen that the program prints when its output is not a
 // terminal, for whole runs of the built program in a temporary folder.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "tests/program_runner.h"
+
+extern char** environ;
 
 namespace orvanta::testing {
 namespace {
@@ -225,6 +233,56 @@ TEST(FinalScreen, OtherFileFailuresEndWithARuntimeError) {
        })},
   };
   for (const ScreenCase& c : cases) ExpectFinalScreen(c);
+}
+
+// The configuration is a pipe, so the run waits in its read until the
+// test has sent the break; the write after that read ends the run.
+TEST(FinalScreen, AKeyboardBreakEndsTheRunWith255) {
+  TempDir dir;
+  LayOutEmptyBbs(dir);
+  const std::string config = dir.path() + "/KELVARO.CFG";
+  ::unlink(config.c_str());
+  ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0);
+
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  const std::string command = "cd '" + dir.path() + "' && exec '" + ProgramPath() + "'";
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+
+  // A writer can open the pipe only once the program has opened it to read.
+  int writer = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+    writer = ::open(config.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (writer < 0) ::kill(pid, SIGKILL);
+  ASSERT_GE(writer, 0) << "the program never opened its configuration";
+  ::kill(pid, SIGINT);
+  const std::string contents = kConfig;
+  EXPECT_EQ(::write(writer, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+  ::close(writer);
+
+  std::string output;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+  EXPECT_EQ(WEXITSTATUS(raw), 255);
+  EXPECT_EQ(MaskFreeMemory(output), Printed(HeadThen({"^C"})));
 }
 
 }  // namespace
