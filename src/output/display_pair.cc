@@ -1,5 +1,6 @@
 #include "output/display_pair.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
