@@ -235,6 +235,67 @@ TEST(FinalScreen, OtherFileFailuresEndWithARuntimeError) {
   for (const ScreenCase& c : cases) ExpectFinalScreen(c);
 }
 
+// Starts the program in `dir` with no input and `out` as its standard
+// output, every signal at its default as a shell leaves it; -1 on failure.
+pid_t StartProgram(const std::string& dir, int out) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigfillset(&defaults);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const std::string command = "cd '" + dir + "' && exec '" + ProgramPath() + "'";
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), environ) != 0) {
+    pid = -1;
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit status, or 128 + the signal that ended the program.
+int WaitForStatus(pid_t pid) {
+  int raw = 0;
+  if (::waitpid(pid, &raw, 0) != pid) return -1;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// A reader that has gone away (a pipe whose other end is closed) loses the
+// final screen, but the run keeps its exit status.
+TEST(FinalScreen, AClosedOutputKeepsTheExitStatus) {
+  const struct {
+    const char* name;
+    void (*lay_out)(const TempDir&);
+    int status;
+  } cases[] = {
+      {"complete", LayOutEmptyBbs, 0},
+      {"configuration missing", [](const TempDir&) {}, 0},
+      {"user file ends in part of a record",
+       [](const TempDir& dir) {
+         LayOutEmptyBbs(dir);
+         dir.Write("WORK/SFUSERS.DAT", std::string(100, '\0'));
+       },
+       100},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    c.lay_out(dir);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ::close(out[0]);
+    const pid_t pid = StartProgram(dir.path(), out[1]);
+    ::close(out[1]);
+    ASSERT_GT(pid, 0) << c.name;
+    EXPECT_EQ(WaitForStatus(pid), c.status) << c.name;
+  }
+}
+
 // The configuration is a pipe, so the run waits in its read until the
 // test has sent the break; the write after that read ends the run.
 TEST(FinalScreen, AKeyboardBreakEndsTheRunWith255) {
@@ -246,18 +307,9 @@ TEST(FinalScreen, AKeyboardBreakEndsTheRunWith255) {
 
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  const std::string command = "cd '" + dir.path() + "' && exec '" + ProgramPath() + "'";
-  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = StartProgram(dir.path(), out[1]);
   ::close(out[1]);
+  ASSERT_GT(pid, 0);
 
   // A writer can open the pipe only once the program has opened it to read.
   int writer = -1;
@@ -278,10 +330,7 @@ TEST(FinalScreen, AKeyboardBreakEndsTheRunWith255) {
   ssize_t n;
   while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
   ::close(out[0]);
-  int raw = 0;
-  ::waitpid(pid, &raw, 0);
-  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
-  EXPECT_EQ(WEXITSTATUS(raw), 255);
+  EXPECT_EQ(WaitForStatus(pid), 255);
   EXPECT_EQ(MaskFreeMemory(output), Printed(HeadThen({"^C"})));
 }
 

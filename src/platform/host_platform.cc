@@ -30,6 +30,9 @@ class HostPlatform final : public Platform {
     // Past a file size limit a write should fail and be reported, not kill
     // the run halfway through the bulletin.
     ::signal(SIGXFSZ, SIG_IGN);
+    // A reader of the final screen that has gone away loses the screen; the
+    // run keeps its exit status instead of dying on the write.
+    ::signal(SIGPIPE, SIG_IGN);
   }
 
   FileSystem& Files() override { return *files_; }
