@@ -28,6 +28,10 @@ class Str255 {
   operator std::string_view() const { return view(); }  // NOLINT
   std::string str() const { return std::string(view()); }
 
+  /// Empties the string in place, as cheap as it can be, for reading line
+  /// after line into one string.
+  void Clear() { length_ = 0; }
+
   /// Appends what fits; the rest is cut.
   Str255& Append(std::string_view text);
   Str255& Append(char c) { return Append(std::string_view(&c, 1)); }

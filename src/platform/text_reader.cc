@@ -29,7 +29,12 @@ int TextReader::Fill() {
 
 int TextReader::SkipLineFeed() {
   if (!after_cr_) return dos::kOk;
-  if (pos_ == length_ && !ended_) {
+  if (pos_ < length_) {  // the usual case: the next byte is in the buffer
+    if (buffer_[pos_] == '\n') ++pos_;
+    after_cr_ = false;
+    return dos::kOk;
+  }
+  if (!ended_) {
     if (int err = Fill(); err != dos::kOk) return err;
   }
   if (pos_ < length_ && buffer_[pos_] == '\n') ++pos_;
@@ -47,7 +52,7 @@ int TextReader::AtEnd(bool* at_end) {
 }
 
 int TextReader::ReadLine(Str255* line) {
-  *line = Str255();
+  line->Clear();
   if (int err = SkipLineFeed(); err != dos::kOk) return err;
   for (;;) {
     if (pos_ == length_) {
