@@ -1,6 +1,8 @@
 #include "run/console.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/short_string.h"
 
@@ -27,7 +29,13 @@ Pair ColorsOf(ConsoleColors colors) {
 void ShowCounter(Console& console, int row, std::string_view text, std::int32_t number) {
   console.Use(ConsoleColors::kCounter);
   console.GotoXY(50, row);
-  console.Write(Str255(text) + Decimal(number).view() + ".. ");
+  // Put together on the stack: the scans show a counter for every record
+  // and every call, and this is their hot path.
+  char counter[64];
+  std::memcpy(counter, text.data(), text.size());
+  char* end = std::to_chars(counter + text.size(), counter + sizeof counter, number).ptr;
+  std::memcpy(end, ".. ", 3);
+  console.Write(std::string_view(counter, static_cast<std::size_t>(end + 3 - counter)));
 }
 
 }  // namespace
