@@ -1,91 +1,22 @@
 #include "input/callers_log.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
+#include "input/substring_set.h"
 #include "platform/dos_error.h"
 #include "run/run_state.h"
 
 namespace orvanta {
 namespace {
 
-// How often a byte turns up in log lines, roughly: blanks and lower-case
-// letters fill every line, digits fill the call lines' dates and times,
-// capitals start words. Lower is rarer.
-int Commonness(unsigned char c) {
-  static constexpr std::string_view kLowerByFrequency = "zqjxkvbpgwyfmculdrhsnioate";
-  if (c == ' ') return 100;
-  if (c >= 'a' && c <= 'z') return 40 + static_cast<int>(kLowerByFrequency.find(static_cast<char>(c)));
-  if (c >= '0' && c <= '9') return 35;
-  if (c >= 'A' && c <= 'Z') return 20;
-  return 10;
-}
-
-/// Tells, in one pass over a line, which of up to 32 fixed substrings it
-/// holds. Each substring is anchored at its rarest byte; the pass looks each
-/// byte of the line up in a table of anchors and compares only the
-/// substrings anchored at that byte, so fifteen substrings cost hardly more
-/// than one.
-class SubstringSet {
- public:
-  template <std::size_t N>
-  explicit SubstringSet(const std::array<std::string_view, N>& needles) {
-    static_assert(N <= 32);
-    for (std::size_t k = 0; k < N; ++k) {
-      std::string_view needle = needles[k];
-      std::size_t anchor = 0;
-      for (std::size_t i = 1; i < needle.size(); ++i) {
-        if (Commonness(static_cast<unsigned char>(needle[i])) <
-            Commonness(static_cast<unsigned char>(needle[anchor]))) {
-          anchor = i;
-        }
-      }
-      needles_[k] = needle;
-      anchor_offset_[k] = anchor;
-      anchored_[static_cast<unsigned char>(needle[anchor])] |= 1u << k;
-    }
-  }
-
-  /// Bit k is set when the line holds substring k. The pass stops at the
-  /// first substring of `stop` that it finds and leaves its start in
-  /// `*stop_at`.
-  std::uint32_t Find(std::string_view line, std::uint32_t stop = 0, std::size_t* stop_at = nullptr) const {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    const std::size_t n = line.size();
-    std::uint32_t found = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      std::uint32_t candidates = anchored_[bytes[i]] & ~found;
-      while (candidates != 0) {
-        const int k = std::countr_zero(candidates);
-        candidates &= candidates - 1;
-        if (!HoldsAt(line, i, k)) continue;
-        found |= 1u << k;
-        if ((stop & (1u << k)) != 0) {
-          *stop_at = i - anchor_offset_[k];
-          return found;
-        }
-      }
-    }
-    return found;
-  }
-
- private:
-  // Whether substring k lies in the line with its anchor at position i.
-  bool HoldsAt(std::string_view line, std::size_t i, int k) const {
-    const std::string_view needle = needles_[k];
-    const std::size_t offset = anchor_offset_[k];
-    if (i < offset || i - offset + needle.size() > line.size()) return false;
-    return std::memcmp(line.data() + (i - offset), needle.data(), needle.size()) == 0;
-  }
-
-  std::array<std::string_view, 32> needles_{};
-  std::array<std::size_t, 32> anchor_offset_{};
-  std::array<std::uint32_t, 256> anchored_{};
-};
+// Bytes from the most to the least common, as counted in callers logs: in
+// all lines up to "called at", and in whole call lines, where times, dates
+// and names are everywhere and "baud" comes once.
+constexpr std::string_view kLogBytes = " eorgdlcnEaiItfLNsPAu#S:phD5CBMOZRvwm.2FT04bU73618WxY9XVH-KGyJQq";
+constexpr std::string_view kCallLineBytes = " 0123456789:-eaolnrtcdsiuEALNRIOSTMYDCBHKWUPVFGJXZQb";
 
 // What tells a call line, and what is looked for in every other line. The
 // substrings are the host BBS's own words, case and leading blanks included.
@@ -108,17 +39,17 @@ enum LineSubstring {
   kQuestion,
   kNewUser,
 };
-constexpr std::array<std::string_view, 16> kLineSubstrings = {
+const SubstringSet kLineSubstrings({
     kCalledAt,       "Error Correction", "ANSI",     "Incorrect", "Changed pass", "Bullet",
     " Public",       " Non-Pub",         " Private", "Request",   "Comment left", "Download",
     "Upload",        "Executed",         "question", "NEW USER",
-};
+}, kLogBytes);
 
 // What is looked for in a call line.
 enum CallSubstring { k300, k1200, k2400, k4800, k9600, k14400, kLocalLog };
-constexpr std::array<std::string_view, 7> kCallSubstrings = {
+const SubstringSet kCallSubstrings({
     " 300 b", " 1200 b", " 2400 b", " 4800 b", " 9600 b", " 14400 b", " LOCAL LOG",
-};
+}, kCallLineBytes);
 
 // The hour and the speed stand at fixed distances from "called at".
 constexpr std::size_t kHourOffset = 10;
@@ -168,7 +99,6 @@ std::int32_t FieldNumber(std::string_view line, std::size_t from, std::size_t wi
 }
 
 void CountCall(RunState& state, std::string_view line, std::size_t called_at) {
-  static const SubstringSet kCallSet(kCallSubstrings);
   CallTally& tally = state.tally;
   Raise(tally.CallCount);
   ShowCallCounter(state.console, tally.CallCount);
@@ -176,7 +106,7 @@ void CountCall(RunState& state, std::string_view line, std::size_t called_at) {
   const std::int32_t hour = FieldNumber(line, called_at + kHourOffset, kHourWidth);
   if (hour >= 0 && hour < static_cast<std::int32_t>(tally.HourCount.size())) Raise(tally.HourCount[hour]);
 
-  const std::uint32_t found = kCallSet.Find(line);
+  const std::uint32_t found = kCallSubstrings.Find(line);
   auto holds = [found](CallSubstring s) { return (found >> s) & 1u; };
   Raise(tally.Speed1200Count, holds(k300) + holds(k1200));
   Raise(tally.Speed2400Count, holds(k2400));
@@ -208,9 +138,8 @@ void CountActivities(CallTally& tally, std::uint32_t found) {
 
 // One line after the first: a call, or a line of what a caller did.
 void ClassifyLine(RunState& state, std::string_view line) {
-  static const SubstringSet kLineSet(kLineSubstrings);
   std::size_t called_at = 0;
-  const std::uint32_t found = kLineSet.Find(line, 1u << kCall, &called_at);
+  const std::uint32_t found = kLineSubstrings.Find(line, 1u << kCall, &called_at);
   if ((found & (1u << kCall)) != 0) {
     CountCall(state, line, called_at);
   } else {

@@ -23,6 +23,7 @@ void RankUser(Rankings& rankings, const UserRecord& user) {
 }
 
 void OfferEntry(Ranking& ranking, std::int32_t value, const Str255& name) {
+  if (value <= ranking.back().Value) return;  // most users: at once, without a walk down the list
   std::size_t i = 0;
   while (i < ranking.size() && value <= ranking[i].Value) ++i;
   if (i == ranking.size()) return;

@@ -1,6 +1,7 @@
 #include "input/user_file.h"
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -41,7 +42,8 @@ std::uint32_t LittleEndian(const RecordBytes& bytes, std::size_t offset, int wid
 
 void DecodeUserRecord(const RecordBytes& bytes, UserRecord* user) {
   const char* name = reinterpret_cast<const char*>(bytes.data()) + 1;
-  user->UserName = Str255(std::string_view(name, bytes[0]));
+  user->UserName.Clear();
+  user->UserName.Append(std::string_view(name, bytes[0]));
   user->UploadFiles = static_cast<std::int32_t>(LittleEndian(bytes, 116, 4));
   user->DownloadFiles = static_cast<std::int32_t>(LittleEndian(bytes, 120, 4));
   user->UploadKilos = static_cast<std::int32_t>(LittleEndian(bytes, 124, 4));
@@ -66,7 +68,10 @@ void AddToTotals(UserTotals& totals, const UserRecord& user) {
 // The skip test is a plain substring search: "#1 #26 #103" names 1, 2, 10,
 // 26 and 103, as the sysops' lists have always been read.
 bool IsSkipped(const Str255& skip_list, std::int32_t record_number) {
-  return skip_list.Contains(Str255("#") + Decimal(record_number).view());
+  char tag[16] = "#";
+  const auto [end, ec] = std::to_chars(tag + 1, tag + sizeof tag, record_number);
+  (void)ec;  // sixteen bytes hold any 32-bit number
+  return skip_list.Contains(std::string_view(tag, static_cast<std::size_t>(end - tag)));
 }
 
 // The next record number after `record_number` that the skip list does

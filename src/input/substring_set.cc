@@ -1,0 +1,146 @@
+#include "input/substring_set.h"
+
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace orvanta {
+namespace {
+
+template <typename Word>
+Word Load(const char* p) {
+  Word value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+// Whether the `n` bytes at `a` and `b` are equal. Up to sixteen bytes are
+// settled by two overlapping words, without a call.
+bool Equal(const char* a, const char* b, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    return Load<std::uint64_t>(a) == Load<std::uint64_t>(b) &&
+           Load<std::uint64_t>(a + n - 8) == Load<std::uint64_t>(b + n - 8);
+  }
+  if (n >= 4 && n < 8) {
+    return Load<std::uint32_t>(a) == Load<std::uint32_t>(b) &&
+           Load<std::uint32_t>(a + n - 4) == Load<std::uint32_t>(b + n - 4);
+  }
+  return std::memcmp(a, b, n) == 0;
+}
+
+}  // namespace
+
+// The search, for a set with `Anchors` distinct anchor bytes, so that the
+// comparisons of a block are laid out without a loop.
+template <std::size_t Anchors>
+struct FindWithAnchors {
+  // Bit j set when byte j of the sixteen at `block` is an anchor.
+  static std::uint32_t AnchorBits(const SubstringSet& set, const unsigned char* block) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    auto hits = [&]<std::size_t... J>(std::index_sequence<J...>) {
+      return (_mm_setzero_si128() | ... |
+              _mm_cmpeq_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(set.anchor_blocks_[J].data()))));
+    };
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits(std::make_index_sequence<Anchors>())));
+#else
+    std::uint32_t bits = 0;
+    for (int j = 0; j < 16; ++j) bits |= (set.anchored_[block[j]] != 0 ? 1u : 0u) << j;
+    return bits;
+#endif
+  }
+
+  static std::uint32_t Find(const SubstringSet& set, std::string_view line, std::uint32_t stop,
+                            std::size_t* stop_at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    std::uint32_t found = 0;
+    // The substrings anchored at `at`; true when one of `stop` begins there.
+    auto try_at = [&](std::size_t at) {
+      for (std::uint32_t candidates = set.anchored_[bytes[at]]; candidates != 0; candidates &= candidates - 1) {
+        const int k = std::countr_zero(candidates);
+        const SubstringSet::Needle& needle = set.needles_[k];
+        if (at < needle.AnchorOffset || at - needle.AnchorOffset + needle.Size > n) continue;
+        const std::size_t start = at - needle.AnchorOffset;
+        if (!Equal(line.data() + start, needle.Bytes, needle.Size)) continue;
+        found |= 1u << k;
+        if ((stop >> k) & 1u) {
+          *stop_at = start;
+          return true;
+        }
+      }
+      return false;
+    };
+
+    if (n < 16) {
+      // Too short for a block: byte by byte.
+      for (std::size_t at = 0; at < n; ++at) {
+        if (set.anchored_[bytes[at]] != 0 && try_at(at)) return found;
+      }
+      return found;
+    }
+    // Blocks of sixteen; the last one ends with the line, overlapping the
+    // one before it, so that nothing past the line is read.
+    for (std::size_t base = 0; base < n; base += 16) {
+      std::uint32_t bits;
+      if (base + 16 <= n) {
+        bits = AnchorBits(set, bytes + base);
+      } else {
+        bits = (AnchorBits(set, bytes + n - 16) >> (base - (n - 16))) & ((1u << (n - base)) - 1);
+      }
+      for (; bits != 0; bits &= bits - 1) {
+        if (try_at(base + static_cast<std::size_t>(std::countr_zero(bits)))) return found;
+      }
+    }
+    return found;
+  }
+};
+
+namespace {
+
+template <std::size_t... A>
+constexpr auto MakeFindTable(std::index_sequence<A...>) {
+  return std::array<std::uint32_t (*)(const SubstringSet&, std::string_view, std::uint32_t, std::size_t*),
+                    sizeof...(A)>{&FindWithAnchors<A>::Find...};
+}
+
+}  // namespace
+
+SubstringSet::SubstringSet(std::initializer_list<std::string_view> needles, std::string_view common_to_rare) {
+  auto rarity = [common_to_rare](char c) {
+    const std::size_t at = common_to_rare.find(c);
+    return at == std::string_view::npos ? common_to_rare.size() : at;
+  };
+  auto is_anchor = [this](char c) { return anchored_[static_cast<unsigned char>(c)] != 0; };
+  std::size_t k = 0;
+  for (std::string_view needle : needles) {
+    if (k == kMaxNeedles) break;
+    if (!needle.empty()) {
+      // The rarest byte; once the anchor bytes are all taken, the rarest of
+      // those already looked for.
+      const bool room = anchor_byte_count_ < kMaxAnchorBytes;
+      std::size_t anchor = needle.size();
+      for (std::size_t i = 0; i < needle.size(); ++i) {
+        if (!room && !is_anchor(needle[i])) continue;
+        if (anchor == needle.size() || rarity(needle[i]) > rarity(needle[anchor])) anchor = i;
+      }
+      if (anchor == needle.size()) {
+        ++k;
+        continue;  // no anchor left for it: never found
+      }
+      const auto byte = static_cast<unsigned char>(needle[anchor]);
+      if (!is_anchor(needle[anchor])) anchor_blocks_[anchor_byte_count_++].fill(byte);
+      needles_[k] = Needle{needle.data(), needle.size(), anchor};
+      anchored_[byte] |= 1u << k;
+    }
+    ++k;
+  }
+  static constexpr auto kFinds = MakeFindTable(std::make_index_sequence<kMaxAnchorBytes + 1>());
+  find_ = kFinds[anchor_byte_count_];
+}
+
+}  // namespace orvanta

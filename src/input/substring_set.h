@@ -1,0 +1,58 @@
+#ifndef ORVANTA_INPUT_SUBSTRING_SET_H_
+#define ORVANTA_INPUT_SUBSTRING_SET_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+namespace orvanta {
+
+/// Tells, in one pass over a line, which of up to 32 fixed substrings the
+/// line holds, compared byte for byte. Each substring is anchored at the
+/// byte of it that the lines hold least often; the pass looks for anchor
+/// bytes sixteen at a time and compares only the substrings anchored at
+/// the bytes it finds, so fifteen substrings cost hardly more than one.
+class SubstringSet {
+ public:
+  static constexpr std::size_t kMaxNeedles = 32;
+  /// Distinct anchor bytes looked for at once; substrings beyond them are
+  /// anchored at a byte already chosen.
+  static constexpr std::size_t kMaxAnchorBytes = 16;
+
+  /// Substring k is bit k of a result; an empty one is never found. The
+  /// substrings' bytes must outlive the set. `common_to_rare` lists bytes
+  /// from the most to the least common in the lines to be searched; bytes
+  /// it leaves out count as rarer than all it names.
+  SubstringSet(std::initializer_list<std::string_view> needles, std::string_view common_to_rare);
+
+  /// Bit k is set when the line holds substring k. With `stop`, the pass
+  /// ends at the first place where a substring named in `stop` begins, and
+  /// leaves that place in `*stop_at`; what lies behind it is not looked at.
+  std::uint32_t Find(std::string_view line, std::uint32_t stop = 0, std::size_t* stop_at = nullptr) const {
+    return find_(*this, line, stop, stop_at);
+  }
+
+ private:
+  struct Needle {
+    const char* Bytes = nullptr;
+    std::size_t Size = 0;
+    std::size_t AnchorOffset = 0;
+  };
+  using FindFunction = std::uint32_t (*)(const SubstringSet&, std::string_view, std::uint32_t, std::size_t*);
+  template <std::size_t Anchors>
+  friend struct FindWithAnchors;
+
+  std::array<Needle, kMaxNeedles> needles_{};
+  std::array<std::uint32_t, 256> anchored_{};  // substrings by anchor byte
+  // The distinct anchor bytes, each repeated sixteen times for comparing a
+  // block at once.
+  alignas(16) std::array<std::array<unsigned char, 16>, kMaxAnchorBytes> anchor_blocks_{};
+  std::size_t anchor_byte_count_ = 0;
+  FindFunction find_ = nullptr;
+};
+
+}  // namespace orvanta
+
+#endif  // ORVANTA_INPUT_SUBSTRING_SET_H_
