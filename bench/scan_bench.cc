@@ -1,0 +1,60 @@
+// Micro benchmarks of the two input scans on in-memory files, without the
+// program's start-up and the display files: what the readers themselves
+// cost per byte.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "input/callers_log.h"
+#include "input/user_file.h"
+#include "platform/fake_platform.h"
+#include "run/run_state.h"
+#include "tools/synthetic_bbs.h"
+
+namespace orvanta {
+namespace {
+
+std::string Generated(const std::function<void(const ByteSink&)>& make) {
+  std::string bytes;
+  make([&](std::string_view piece) { bytes.append(piece); });
+  return bytes;
+}
+
+void BM_ScanCallersLog(benchmark::State& bench) {
+  const auto lines = static_cast<std::uint64_t>(bench.range(0));
+  FakePlatform platform;
+  platform.fs.AddFile("CALLERS.LOG",
+                      Generated([&](const ByteSink& out) { WriteSyntheticCallersLog(7, lines, out); }));
+  const std::size_t bytes = platform.fs.files["CALLERS.LOG"].size();
+  for (auto _ : bench) {
+    RunState state(platform);
+    std::unique_ptr<SequentialFile> file;
+    platform.fs.OpenSequential("CALLERS.LOG", NameMatch::kExact, &file);
+    state.callers_log = std::make_unique<TextReader>(std::move(file));
+    ScanCallersLog(state);
+    benchmark::DoNotOptimize(state.tally.CallCount);
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * bytes));
+  bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * lines));
+}
+BENCHMARK(BM_ScanCallersLog)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_ScanUsers(benchmark::State& bench) {
+  const auto records = static_cast<std::uint32_t>(bench.range(0));
+  FakePlatform platform;
+  platform.fs.AddFile("SFUSERS.DAT", Generated([&](const ByteSink& out) { WriteSyntheticUsers(7, records, out); }));
+  for (auto _ : bench) {
+    RunState state(platform);
+    state.config.SkipList = "#1 #26 #103";
+    platform.fs.OpenRecords("SFUSERS.DAT", NameMatch::kExact, &state.users_file);
+    ScanUsers(state);
+    benchmark::DoNotOptimize(state.totals.UserCount);
+  }
+  bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * records));
+}
+BENCHMARK(BM_ScanUsers)->Arg(32768)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace orvanta
+
+BENCHMARK_MAIN();
