@@ -30,6 +30,15 @@ void Screen::ClrEol() {
 }
 
 void Screen::Write(std::string_view cp437) {
+  // Text that ends before the right edge, as the counters do, goes in at
+  // once; the rest cell by cell, wrapping and scrolling.
+  if (cp437.size() <= static_cast<std::size_t>(kColumns - column_)) {
+    Cell* cell = &cells_[Index(column_, row_)];
+    for (char ch : cp437) *cell++ = Cell{ch, foreground_, background_};
+    column_ += static_cast<int>(cp437.size());
+    ++version_;
+    return;
+  }
   for (char ch : cp437) {
     cells_[Index(column_, row_)] = Cell{ch, foreground_, background_};
     if (++column_ > kColumns) NewLine();
