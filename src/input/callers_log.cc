@@ -1,6 +1,7 @@
 #include "input/callers_log.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,32 +19,41 @@ namespace {
 constexpr std::string_view kLogBytes = " eorgdlcnEaiItfLNsPAu#S:phD5CBMOZRvwm.2FT04bU73618WxY9XVH-KGyJQq";
 constexpr std::string_view kCallLineBytes = " 0123456789:-eaolnrtcdsiuEALNRIOSTMYDCBHKWUPVFGJXZQb";
 
-// What tells a call line, and what is looked for in every other line. The
-// substrings are the host BBS's own words, case and leading blanks included.
+// What tells a call line, and what is looked for in every other line with
+// the counter it raises. The substrings are the host BBS's own words, case
+// and leading blanks included; both mail substrings raise MailCount.
 constexpr std::string_view kCalledAt = "called at";
-enum LineSubstring {
-  kCall,
-  kErrorCorrection,
-  kAnsi,
-  kIncorrect,
-  kChangedPass,
-  kBullet,
-  kPublic,
-  kNonPub,
-  kPrivate,
-  kRequest,
-  kCommentLeft,
-  kDownload,
-  kUpload,
-  kExecuted,
-  kQuestion,
-  kNewUser,
+struct Activity {
+  std::string_view Substring;
+  std::int32_t CallTally::*Counter;
 };
-const SubstringSet kLineSubstrings({
-    kCalledAt,       "Error Correction", "ANSI",     "Incorrect", "Changed pass", "Bullet",
-    " Public",       " Non-Pub",         " Private", "Request",   "Comment left", "Download",
-    "Upload",        "Executed",         "question", "NEW USER",
-}, kLogBytes);
+constexpr std::array<Activity, 15> kActivities = {{
+    {"Error Correction", &CallTally::ErrorCorrectionCount},
+    {"ANSI", &CallTally::AnsiCount},
+    {"Incorrect", &CallTally::BadPasswordCount},
+    {"Changed pass", &CallTally::PasswordChangeCount},
+    {"Bullet", &CallTally::BulletinCount},
+    {" Public", &CallTally::PublicMessageCount},
+    {" Non-Pub", &CallTally::MailCount},
+    {" Private", &CallTally::MailCount},
+    {"Request", &CallTally::ChatRequestCount},
+    {"Comment left", &CallTally::CommentCount},
+    {"Download", &CallTally::DownloadCount},
+    {"Upload", &CallTally::UploadCount},
+    {"Executed", &CallTally::DoorCount},
+    {"question", &CallTally::QuestionnaireCount},
+    {"NEW USER", &CallTally::NewUserCount},
+}};
+
+// "called at" is bit 0 of a line's search, activity i bit i + 1.
+constexpr std::uint32_t kCallBit = 1;
+constexpr std::array<std::string_view, 1 + kActivities.size()> LineSubstrings() {
+  std::array<std::string_view, 1 + kActivities.size()> all{kCalledAt};
+  for (std::size_t i = 0; i < kActivities.size(); ++i) all[i + 1] = kActivities[i].Substring;
+  return all;
+}
+constexpr auto kLineSubstringList = LineSubstrings();
+const SubstringSet kLineSubstrings(kLineSubstringList, kLogBytes);
 
 // What is looked for in a call line.
 enum CallSubstring { k300, k1200, k2400, k4800, k9600, k14400, kLocalLog };
@@ -119,28 +129,16 @@ void CountCall(RunState& state, std::string_view line, std::size_t called_at) {
 }
 
 void CountActivities(CallTally& tally, std::uint32_t found) {
-  auto holds = [found](LineSubstring s) { return (found >> s) & 1u; };
-  Raise(tally.ErrorCorrectionCount, holds(kErrorCorrection));
-  Raise(tally.AnsiCount, holds(kAnsi));
-  Raise(tally.BadPasswordCount, holds(kIncorrect));
-  Raise(tally.PasswordChangeCount, holds(kChangedPass));
-  Raise(tally.BulletinCount, holds(kBullet));
-  Raise(tally.PublicMessageCount, holds(kPublic));
-  Raise(tally.MailCount, holds(kNonPub) + holds(kPrivate));
-  Raise(tally.ChatRequestCount, holds(kRequest));
-  Raise(tally.CommentCount, holds(kCommentLeft));
-  Raise(tally.DownloadCount, holds(kDownload));
-  Raise(tally.UploadCount, holds(kUpload));
-  Raise(tally.DoorCount, holds(kExecuted));
-  Raise(tally.QuestionnaireCount, holds(kQuestion));
-  Raise(tally.NewUserCount, holds(kNewUser));
+  for (std::uint32_t bits = found >> 1; bits != 0; bits &= bits - 1) {
+    Raise(tally.*kActivities[static_cast<std::size_t>(std::countr_zero(bits))].Counter);
+  }
 }
 
 // One line after the first: a call, or a line of what a caller did.
 void ClassifyLine(RunState& state, std::string_view line) {
   std::size_t called_at = 0;
-  const std::uint32_t found = kLineSubstrings.Find(line, 1u << kCall, &called_at);
-  if ((found & (1u << kCall)) != 0) {
+  const std::uint32_t found = kLineSubstrings.Find(line, kCallBit, &called_at);
+  if ((found & kCallBit) != 0) {
     CountCall(state, line, called_at);
   } else {
     CountActivities(state.tally, found);

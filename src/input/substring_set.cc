@@ -110,7 +110,7 @@ constexpr auto MakeFindTable(std::index_sequence<A...>) {
 
 }  // namespace
 
-SubstringSet::SubstringSet(std::initializer_list<std::string_view> needles, std::string_view common_to_rare) {
+SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::string_view common_to_rare) {
   auto rarity = [common_to_rare](char c) {
     const std::size_t at = common_to_rare.find(c);
     return at == std::string_view::npos ? common_to_rare.size() : at;

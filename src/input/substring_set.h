@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace orvanta {
@@ -25,7 +26,9 @@ class SubstringSet {
   /// substrings' bytes must outlive the set. `common_to_rare` lists bytes
   /// from the most to the least common in the lines to be searched; bytes
   /// it leaves out count as rarer than all it names.
-  SubstringSet(std::initializer_list<std::string_view> needles, std::string_view common_to_rare);
+  SubstringSet(std::span<const std::string_view> needles, std::string_view common_to_rare);
+  SubstringSet(std::initializer_list<std::string_view> needles, std::string_view common_to_rare)
+      : SubstringSet(std::span<const std::string_view>(needles.begin(), needles.size()), common_to_rare) {}
 
   /// Bit k is set when the line holds substring k. With `stop`, the pass
   /// ends at the first place where a substring named in `stop` begins, and
