@@ -90,7 +90,7 @@ struct FindWithAnchors {
       if (base + 16 <= n) {
         bits = AnchorBits(set, bytes + base);
       } else {
-        bits = (AnchorBits(set, bytes + n - 16) >> (base - (n - 16))) & ((1u << (n - base)) - 1);
+        bits = AnchorBits(set, bytes + n - 16) >> (base - (n - 16));  // drops what the last block saw
       }
       for (; bits != 0; bits &= bits - 1) {
         if (try_at(base + static_cast<std::size_t>(std::countr_zero(bits)))) return found;
@@ -115,31 +115,22 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
     const std::size_t at = common_to_rare.find(c);
     return at == std::string_view::npos ? common_to_rare.size() : at;
   };
-  auto is_anchor = [this](char c) { return anchored_[static_cast<unsigned char>(c)] != 0; };
   std::size_t k = 0;
   for (std::string_view needle : needles) {
     if (k == kMaxNeedles) break;
     if (!needle.empty()) {
-      // The rarest byte; once the anchor bytes are all taken, the rarest of
-      // those already looked for.
-      const bool room = anchor_byte_count_ < kMaxAnchorBytes;
-      std::size_t anchor = needle.size();
-      for (std::size_t i = 0; i < needle.size(); ++i) {
-        if (!room && !is_anchor(needle[i])) continue;
-        if (anchor == needle.size() || rarity(needle[i]) > rarity(needle[anchor])) anchor = i;
-      }
-      if (anchor == needle.size()) {
-        ++k;
-        continue;  // no anchor left for it: never found
+      std::size_t anchor = 0;
+      for (std::size_t i = 1; i < needle.size(); ++i) {
+        if (rarity(needle[i]) > rarity(needle[anchor])) anchor = i;
       }
       const auto byte = static_cast<unsigned char>(needle[anchor]);
-      if (!is_anchor(needle[anchor])) anchor_blocks_[anchor_byte_count_++].fill(byte);
+      if (anchored_[byte] == 0) anchor_blocks_[anchor_byte_count_++].fill(byte);
       needles_[k] = Needle{needle.data(), needle.size(), anchor};
       anchored_[byte] |= 1u << k;
     }
     ++k;
   }
-  static constexpr auto kFinds = MakeFindTable(std::make_index_sequence<kMaxAnchorBytes + 1>());
+  static constexpr auto kFinds = MakeFindTable(std::make_index_sequence<kMaxNeedles + 1>());
   find_ = kFinds[anchor_byte_count_];
 }
 

@@ -18,9 +18,6 @@ namespace orvanta {
 class SubstringSet {
  public:
   static constexpr std::size_t kMaxNeedles = 32;
-  /// Distinct anchor bytes looked for at once; substrings beyond them are
-  /// anchored at a byte already chosen.
-  static constexpr std::size_t kMaxAnchorBytes = 16;
 
   /// Substring k is bit k of a result; an empty one is never found. The
   /// substrings' bytes must outlive the set. `common_to_rare` lists bytes
@@ -30,9 +27,10 @@ class SubstringSet {
   SubstringSet(std::initializer_list<std::string_view> needles, std::string_view common_to_rare)
       : SubstringSet(std::span<const std::string_view>(needles.begin(), needles.size()), common_to_rare) {}
 
-  /// Bit k is set when the line holds substring k. With `stop`, the pass
-  /// ends at the first place where a substring named in `stop` begins, and
-  /// leaves that place in `*stop_at`; what lies behind it is not looked at.
+  /// Bit k is set when the line holds substring k. With `stop` naming one
+  /// substring, the pass ends at the first place of that substring in the
+  /// line and leaves it in `*stop_at`; the other bits then tell only what
+  /// was found before it.
   std::uint32_t Find(std::string_view line, std::uint32_t stop = 0, std::size_t* stop_at = nullptr) const {
     return find_(*this, line, stop, stop_at);
   }
@@ -51,7 +49,7 @@ class SubstringSet {
   std::array<std::uint32_t, 256> anchored_{};  // substrings by anchor byte
   // The distinct anchor bytes, each repeated sixteen times for comparing a
   // block at once.
-  alignas(16) std::array<std::array<unsigned char, 16>, kMaxAnchorBytes> anchor_blocks_{};
+  alignas(16) std::array<std::array<unsigned char, 16>, kMaxNeedles> anchor_blocks_{};
   std::size_t anchor_byte_count_ = 0;
   FindFunction find_ = nullptr;
 };
