@@ -1,0 +1,56 @@
+// Drives the user file scan with any bytes: the first line (up to a LF) is
+// the skip list, the rest the user file. Whatever the bytes, the scan ends
+// normally or through the run's own failure, and the rankings keep their
+// order.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_targets_common.h"
+#include "input/user_file.h"
+#include "platform/fake_platform.h"
+#include "run/run_state.h"
+
+namespace {
+
+void CheckRanking(const orvanta::Ranking& ranking) {
+  for (std::size_t i = 0; i < ranking.size(); ++i) {
+    ORVANTA_FUZZ_CHECK(ranking[i].Value >= 0);
+    ORVANTA_FUZZ_CHECK(ranking[i].Value > 0 || ranking[i].UserName.empty());
+    if (i > 0) ORVANTA_FUZZ_CHECK(ranking[i - 1].Value >= ranking[i].Value);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t lf = input.find('\n');
+  const std::string_view skip_list = lf == std::string_view::npos ? std::string_view() : input.substr(0, lf);
+  const std::string_view users = lf == std::string_view::npos ? input : input.substr(lf + 1);
+
+  orvanta::FakePlatform platform;
+  platform.fs.AddFile("SFUSERS.DAT", std::string(users));
+  orvanta::RunState state(platform);
+  state.UsersPath = "SFUSERS.DAT";
+  state.config.SkipList = orvanta::Str255(skip_list);
+  ORVANTA_FUZZ_CHECK(platform.fs.OpenRecords("SFUSERS.DAT", orvanta::NameMatch::kExact, &state.users_file) == 0);
+
+  int status = -1;
+  try {
+    orvanta::ScanUsers(state);
+  } catch (const orvanta::RunEnd& end) {
+    status = end.Status;
+  }
+  // A partial record is the only way the scan can fail here.
+  ORVANTA_FUZZ_CHECK(status == -1 || (status == 100 && users.size() % 315 != 0));
+  ORVANTA_FUZZ_CHECK(state.totals.UserCount >= 0 &&
+                     static_cast<std::size_t>(state.totals.UserCount) <= users.size() / 315);
+  for (const orvanta::Ranking* r : {&state.rankings.TopCallers, &state.rankings.TopWriters,
+                                    &state.rankings.TopUploadFiles, &state.rankings.TopUploadKilos,
+                                    &state.rankings.TopDownloadFiles, &state.rankings.TopDownloadKilos}) {
+    CheckRanking(*r);
+  }
+  return 0;
+}
