@@ -1,0 +1,75 @@
+// The whole run over the sample BBS shipped in examples/sample, on the fake
+// platform with its set clock (and so a set seed): the bulletin pair it
+// writes is compared byte for byte with the pair checked in beside this
+// file. This is the one test in which the real readers feed the real
+// sections. Set ORVANTA_UPDATE_GOLDEN=1 to write the pair anew after a
+// change that is meant; then read it before committing it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/fake_platform.h"
+#include "run/driver.h"
+#include "tools/user_source.h"
+
+namespace orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kHere = fs::path(__FILE__).parent_path();
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void LayOutSample(FakePlatform& platform) {
+  const fs::path sample = kHere / ".." / ".." / "examples" / "sample";
+  std::vector<UserRecord> users;
+  std::string error;
+  ASSERT_TRUE(ParseUserSource(ReadFile(sample / "users.txt"), &users, &error)) << error;
+  std::string user_file;
+  for (const UserRecord& user : users) user_file += EncodeUserRecord(user);
+
+  platform.fs.AddFile("KELVARO.CFG", ReadFile(sample / "KELVARO.CFG"));
+  platform.fs.AddDirectory("WORK");
+  platform.fs.AddDirectory("DISPLAY");
+  platform.fs.AddFile("WORK/SFUSERS.DAT", user_file);
+  platform.fs.AddFile("WORK/CALLERS.LOG", ReadFile(sample / "CALLERS.LOG"));
+}
+
+TEST(SampleRun, WritesTheCheckedInBulletinPair) {
+  FakePlatform platform;
+  LayOutSample(platform);
+  if (HasFatalFailure()) return;
+
+  ASSERT_EQ(RunOrvanta(platform), 0);
+
+  const bool update = std::getenv("ORVANTA_UPDATE_GOLDEN") != nullptr;
+  for (const char* extension : {".BBS", ".CLR"}) {
+    const auto written = platform.fs.files.find(std::string("DISPLAY/BULLET1") + extension);
+    ASSERT_NE(written, platform.fs.files.end()) << extension;
+    const fs::path golden = kHere / "testdata" / (std::string("sample") + extension);
+    if (update) {
+      fs::create_directories(golden.parent_path());
+      std::ofstream(golden, std::ios::binary) << written->second;
+    }
+    EXPECT_TRUE(written->second == ReadFile(golden)) << extension << " differs from " << golden;
+  }
+  // Nothing but the pair is left beside it.
+  for (const auto& [path, contents] : platform.fs.files) {
+    if (path.rfind("DISPLAY/", 0) != 0) continue;
+    EXPECT_TRUE(path == "DISPLAY/BULLET1.BBS" || path == "DISPLAY/BULLET1.CLR") << path;
+  }
+}
+
+}  // namespace
+}  // namespace orvanta
