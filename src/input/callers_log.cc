@@ -174,9 +174,10 @@ void ScanCallersLog(RunState& state) {
   ReadLogLine(state, &line);
   state.tally.SinceDate = line.Substr(48, 8);
 
+  std::string_view next;
   while (!LogAtEnd(state)) {
-    ReadLogLine(state, &line);
-    ClassifyLine(state, line.view());
+    if (int err = state.callers_log->ReadLine(&next); err != dos::kOk) FailRun(state.console, err, site::kLogRead);
+    ClassifyLine(state, next);
   }
 
   const int err = state.callers_log->Close();

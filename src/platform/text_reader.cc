@@ -74,6 +74,24 @@ int TextReader::ReadLine(Str255* line) {
   }
 }
 
+int TextReader::ReadLine(std::string_view* line) {
+  if (int err = SkipLineFeed(); err != dos::kOk) return err;
+  if (pos_ < length_) {
+    const char* start = buffer_.data() + pos_;
+    if (const void* cr = std::memchr(start, '\r', length_ - pos_)) {
+      const auto n = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+      *line = std::string_view(start, n < Str255::kCapacity ? n : Str255::kCapacity);
+      pos_ += n + 1;
+      after_cr_ = true;
+      return dos::kOk;
+    }
+  }
+  // The line runs on past what is in the buffer: gathered as usual.
+  const int err = ReadLine(&carried_);
+  *line = carried_.view();
+  return err;
+}
+
 int TextReader::Close() {
   if (!file_) return dos::kOk;
   const int err = file_->Close();

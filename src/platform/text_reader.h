@@ -2,6 +2,7 @@
 #define ORVANTA_PLATFORM_TEXT_READER_H_
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -22,6 +23,9 @@ class TextReader {
   /// `*at_end` tells whether no character is left before the end.
   int AtEnd(bool* at_end);
   int ReadLine(Str255* line);
+  /// As ReadLine, without copying the line where it can: `*line` shows it
+  /// in the reader's own buffer, valid until the next call on the reader.
+  int ReadLine(std::string_view* line);
   int Close();
 
  private:
@@ -34,6 +38,7 @@ class TextReader {
   std::size_t length_ = 0;
   bool ended_ = false;        // no more bytes will come from the file
   bool after_cr_ = false;     // an LF next still belongs to the last line end
+  Str255 carried_;            // a viewed line that ran over a refill
 };
 
 }  // namespace orvanta

@@ -12,8 +12,9 @@ namespace orvanta {
 namespace {
 
 // Every line until the reader says it is at the end, read through a buffer
-// of `buffer_size` so that line ends fall across refills.
-std::vector<std::string> ReadAll(const std::string& contents, std::size_t buffer_size) {
+// of `buffer_size` so that line ends fall across refills; `in_place` reads
+// each line as a view of the reader's buffer.
+std::vector<std::string> ReadAll(const std::string& contents, std::size_t buffer_size, bool in_place = false) {
   FakeFileSystem fs;
   fs.AddFile("F", contents);
   std::unique_ptr<SequentialFile> file;
@@ -24,9 +25,15 @@ std::vector<std::string> ReadAll(const std::string& contents, std::size_t buffer
     bool at_end = false;
     EXPECT_EQ(reader.AtEnd(&at_end), dos::kOk);
     if (at_end) break;
-    Str255 line;
-    EXPECT_EQ(reader.ReadLine(&line), dos::kOk);
-    lines.push_back(line.str());
+    if (in_place) {
+      std::string_view line;
+      EXPECT_EQ(reader.ReadLine(&line), dos::kOk);
+      lines.emplace_back(line);
+    } else {
+      Str255 line;
+      EXPECT_EQ(reader.ReadLine(&line), dos::kOk);
+      lines.push_back(line.str());
+    }
   }
   return lines;
 }
@@ -53,6 +60,7 @@ TEST(TextReader, ReadsDosLines) {
   for (const Case& c : cases) {
     for (std::size_t buffer : {1, 2, 3, 7, 64 * 1024}) {
       EXPECT_EQ(ReadAll(c.contents, buffer), c.lines) << c.name << ", buffer " << buffer;
+      EXPECT_EQ(ReadAll(c.contents, buffer, true), c.lines) << c.name << ", buffer " << buffer << ", in place";
     }
   }
 }
