@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,21 @@ namespace {
 // PC palette order (blue before red) to ANSI order (red before blue).
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr auto kFrameInterval = std::chrono::milliseconds(33);
+
+// The time for spacing frames. A coarse clock is plenty for frames 33 ms
+// apart and far cheaper to read, which counts when every counter update
+// asks for it.
+std::chrono::steady_clock::time_point FrameClock() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+  timespec ts{};
+  if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0) {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(ts.tv_sec) +
+                                                                        std::chrono::nanoseconds(ts.tv_nsec)));
+  }
+#endif
+  return std::chrono::steady_clock::now();
+}
 
 }  // namespace
 
@@ -74,7 +90,7 @@ void TerminalRenderer::Present(const Screen& screen, bool final) {
     if (final) Send(RenderPlain(screen));
     return;
   }
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = FrameClock();
   if (!final && (screen.Version() == shown_version_ || now - last_frame_ < kFrameInterval)) return;
   std::string frame = RenderFrame(screen, shown_ ? &*shown_ : nullptr);
   // The drawn screen stays, but the shell gets its own colours back.
