@@ -1,10 +1,36 @@
 #include "platform/text_reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/dos_error.h"
 
 namespace orvanta {
+namespace {
+
+constexpr std::size_t kNoCr = static_cast<std::size_t>(-1);
+
+// Bit i set when p[i] is a CR, for the `n` (at most 64) bytes at `p`.
+std::uint64_t CrBits(const char* p, std::size_t n) {
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)))) << i;
+  }
+#endif
+  for (; i < n; ++i) bits |= static_cast<std::uint64_t>(p[i] == '\r') << i;
+  return bits;
+}
+
+}  // namespace
 
 TextReader::TextReader(std::unique_ptr<SequentialFile> file, std::size_t buffer_size)
     : file_(std::move(file)), buffer_(buffer_size == 0 ? 1 : buffer_size) {}
@@ -12,6 +38,7 @@ TextReader::TextReader(std::unique_ptr<SequentialFile> file, std::size_t buffer_
 int TextReader::Fill() {
   pos_ = 0;
   length_ = 0;
+  cr_window_ = kNoCr;
   if (ended_ || !file_) {
     ended_ = true;
     return dos::kOk;
@@ -42,7 +69,7 @@ int TextReader::SkipLineFeed() {
   return dos::kOk;
 }
 
-int TextReader::AtEnd(bool* at_end) {
+int TextReader::AtEndAfterBuffer(bool* at_end) {
   if (int err = SkipLineFeed(); err != dos::kOk) return err;
   while (pos_ == length_ && !ended_) {
     if (int err = Fill(); err != dos::kOk) return err;
@@ -74,15 +101,35 @@ int TextReader::ReadLine(Str255* line) {
   }
 }
 
+std::size_t TextReader::NextCr() {
+  // The CRs of the buffer are marked 64 bytes at a time: lines are short,
+  // and one look serves the next line or two.
+  std::size_t window = pos_ & ~std::size_t{63};
+  std::uint64_t ahead_mask = ~std::uint64_t{0} << (pos_ - window);
+  for (; window < length_; window += 64, ahead_mask = ~std::uint64_t{0}) {
+    if (window != cr_window_) {
+      cr_bits_ = CrBits(buffer_.data() + window, std::min<std::size_t>(64, length_ - window));
+      cr_window_ = window;
+    }
+    if (const std::uint64_t ahead = cr_bits_ & ahead_mask; ahead != 0) {
+      return window + static_cast<std::size_t>(std::countr_zero(ahead));
+    }
+  }
+  return kNoCr;
+}
+
 int TextReader::ReadLine(std::string_view* line) {
   if (int err = SkipLineFeed(); err != dos::kOk) return err;
   if (pos_ < length_) {
-    const char* start = buffer_.data() + pos_;
-    if (const void* cr = std::memchr(start, '\r', length_ - pos_)) {
-      const auto n = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+    if (const std::size_t cr = NextCr(); cr != kNoCr) {
+      const char* start = buffer_.data() + pos_;
+      const std::size_t n = cr - pos_;
       *line = std::string_view(start, n < Str255::kCapacity ? n : Str255::kCapacity);
-      pos_ += n + 1;
-      after_cr_ = true;
+      pos_ = cr + 1;
+      // The LF behind it at once while it is in the buffer; a refill now
+      // would take the line away.
+      after_cr_ = pos_ == length_;
+      if (!after_cr_ && buffer_[pos_] == '\n') ++pos_;
       return dos::kOk;
     }
   }

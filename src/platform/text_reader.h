@@ -1,6 +1,7 @@
 #ifndef ORVANTA_PLATFORM_TEXT_READER_H_
 #define ORVANTA_PLATFORM_TEXT_READER_H_
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,13 @@ class TextReader {
   explicit TextReader(std::unique_ptr<SequentialFile> file, std::size_t buffer_size = 64 * 1024);
 
   /// `*at_end` tells whether no character is left before the end.
-  int AtEnd(bool* at_end);
+  int AtEnd(bool* at_end) {
+    if (!after_cr_ && pos_ < length_) {  // the usual case, asked before every line
+      *at_end = false;
+      return 0;
+    }
+    return AtEndAfterBuffer(at_end);
+  }
   int ReadLine(Str255* line);
   /// As ReadLine, without copying the line where it can: `*line` shows it
   /// in the reader's own buffer, valid until the next call on the reader.
@@ -29,8 +36,11 @@ class TextReader {
   int Close();
 
  private:
+  int AtEndAfterBuffer(bool* at_end);
   int Fill();
   int SkipLineFeed();
+  /// Where the next CR from pos_ stands in the buffer, or -1 for none.
+  std::size_t NextCr();
 
   std::unique_ptr<SequentialFile> file_;
   std::vector<char> buffer_;
@@ -39,6 +49,8 @@ class TextReader {
   bool ended_ = false;        // no more bytes will come from the file
   bool after_cr_ = false;     // an LF next still belongs to the last line end
   Str255 carried_;            // a viewed line that ran over a refill
+  std::size_t cr_window_ = static_cast<std::size_t>(-1);  // where cr_bits_ starts
+  std::uint64_t cr_bits_ = 0;  // the CRs of the 64 bytes from cr_window_
 };
 
 }  // namespace orvanta
