@@ -18,21 +18,29 @@ Word Load(const char* p) {
   return value;
 }
 
-// Whether the `n` bytes at `a` and `b` are equal. Up to sixteen bytes are
-// settled by two overlapping words, without a call.
-bool Equal(const char* a, const char* b, std::size_t n) {
-  if (n >= 8 && n <= 16) {
-    return Load<std::uint64_t>(a) == Load<std::uint64_t>(b) &&
-           Load<std::uint64_t>(a + n - 8) == Load<std::uint64_t>(b + n - 8);
+}  // namespace
+
+SubstringSet::Needle::Needle(std::string_view needle, std::size_t anchor)
+    : Bytes(needle.data()), Size(needle.size()), AnchorOffset(anchor) {
+  if (Size >= 8) {
+    First = Load<std::uint64_t>(Bytes);
+    Last = Load<std::uint64_t>(Bytes + Size - 8);
+  } else if (Size >= 4) {
+    First = Load<std::uint32_t>(Bytes);
+    Last = Load<std::uint32_t>(Bytes + Size - 4);
   }
-  if (n >= 4 && n < 8) {
-    return Load<std::uint32_t>(a) == Load<std::uint32_t>(b) &&
-           Load<std::uint32_t>(a + n - 4) == Load<std::uint32_t>(b + n - 4);
-  }
-  return std::memcmp(a, b, n) == 0;
 }
 
-}  // namespace
+// Up to sixteen bytes are settled by two overlapping words, held ready,
+// without a call.
+inline bool SubstringSet::Needle::At(const char* start) const {
+  if (Size >= 8) {
+    return Load<std::uint64_t>(start) == First && Load<std::uint64_t>(start + Size - 8) == Last &&
+           (Size <= 16 || std::memcmp(start, Bytes, Size) == 0);
+  }
+  if (Size >= 4) return Load<std::uint32_t>(start) == First && Load<std::uint32_t>(start + Size - 4) == Last;
+  return std::memcmp(start, Bytes, Size) == 0;
+}
 
 // The search, for a set with `Anchors` distinct anchor bytes, so that the
 // comparisons of a block are laid out without a loop.
@@ -66,7 +74,7 @@ struct FindWithAnchors {
         const SubstringSet::Needle& needle = set.needles_[k];
         if (at < needle.AnchorOffset || at - needle.AnchorOffset + needle.Size > n) continue;
         const std::size_t start = at - needle.AnchorOffset;
-        if (!Equal(line.data() + start, needle.Bytes, needle.Size)) continue;
+        if (!needle.At(line.data() + start)) continue;
         found |= 1u << k;
         if ((stop >> k) & 1u) {
           *stop_at = start;
@@ -125,7 +133,7 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
       }
       const auto byte = static_cast<unsigned char>(needle[anchor]);
       if (anchored_[byte] == 0) anchor_blocks_[anchor_byte_count_++].fill(byte);
-      needles_[k] = Needle{needle.data(), needle.size(), anchor};
+      needles_[k] = Needle(needle, anchor);
       anchored_[byte] |= 1u << k;
     }
     ++k;

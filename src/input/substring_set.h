@@ -37,9 +37,16 @@ class SubstringSet {
 
  private:
   struct Needle {
+    Needle() = default;
+    Needle(std::string_view needle, std::size_t anchor);
+    /// Whether the substring begins at `start`, which has room for it.
+    bool At(const char* start) const;
+
     const char* Bytes = nullptr;
     std::size_t Size = 0;
     std::size_t AnchorOffset = 0;
+    std::uint64_t First = 0;  // its first and last eight (or four) bytes
+    std::uint64_t Last = 0;
   };
   using FindFunction = std::uint32_t (*)(const SubstringSet&, std::string_view, std::uint32_t, std::size_t*);
   template <std::size_t Anchors>
