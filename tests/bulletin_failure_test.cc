@@ -106,12 +106,13 @@ TEST(BulletinFailure, AFailedWriteOrReplaceLeavesThePreviousPairWhole) {
 }
 
 TEST(BulletinFailure, AReadOnlyDisplayFolderEndsWithFive) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
   TempDir dir;
   LayOutSample(dir);
   WritePreviousPair(dir);
+  std::string runner;
+  if (!RunnerThatObeysPermissions(dir, &runner)) GTEST_SKIP() << "running as root, with no way to drop to an ordinary user";
   ::chmod((dir.path() + "/DISPLAY").c_str(), 0555);
-  const ProgramResult result = RunProgram(dir.path());
+  const ProgramResult result = RunProgram(dir.path(), "", runner);
   ::chmod((dir.path() + "/DISPLAY").c_str(), 0755);
   EXPECT_EQ(result.status, 5) << result.output;
   EXPECT_TRUE(Contains(result.output, "Runtime error 005 at 0004:003B.")) << result.output;

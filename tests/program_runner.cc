@@ -1,6 +1,7 @@
 #include "tests/program_runner.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,9 +54,9 @@ void TempDir::MakeDirectory(const std::string& relative) const {
 std::string ProgramPath() { return ORVANTA_BINARY; }
 std::string SourceDir() { return ORVANTA_SOURCE_DIR; }
 
-ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix) {
-  const std::string command =
-      "cd '" + dir + "' && " + shell_prefix + " exec '" + ProgramPath() + "' </dev/null 2>/dev/null";
+ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix, const std::string& runner) {
+  const std::string command = "cd '" + dir + "' && " + shell_prefix + " exec " + runner + " '" + ProgramPath() +
+                              "' </dev/null 2>/dev/null";
   ProgramResult result;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -66,6 +67,22 @@ ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix
   if (WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
   else if (WIFSIGNALED(raw)) result.status = 128 + WTERMSIG(raw);
   return result;
+}
+
+bool RunnerThatObeysPermissions(const TempDir& dir, std::string* runner) {
+  runner->clear();
+  if (::geteuid() != 0) return true;
+  // setpriv (util-linux) drops to the unprivileged "nobody" for the one run.
+  if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return false;
+  // The folder and all in it become that user's, so that the test's own
+  // permissions (a read-only file or folder) are what the program meets.
+  const auto own = [](const std::filesystem::path& path) { return ::lchown(path.c_str(), 65534, 65534) == 0; };
+  if (!own(dir.path())) return false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (!own(entry.path())) return false;
+  }
+  *runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  return true;
 }
 
 std::string MaskFreeMemory(std::string output) {

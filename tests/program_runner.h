@@ -31,8 +31,16 @@ struct ProgramResult {
 };
 
 /// Runs the built program in `dir` with no standard input. `shell_prefix`
-/// goes in front of the program in the shell command (e.g. "ulimit -f 1;").
-ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix = "");
+/// goes in front of the program in the shell command (e.g. "ulimit -f 1;");
+/// `runner`, when given, is the command that starts it (see below).
+ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix = "",
+                         const std::string& runner = "");
+
+/// For tests of file permissions, which root does not obey: when the tests
+/// run as root, a runner that starts the program as an ordinary user, with
+/// everything in `dir` handed to that user; otherwise an empty runner.
+/// False when the tests run as root and cannot drop to an ordinary user.
+bool RunnerThatObeysPermissions(const TempDir& dir, std::string* runner);
 
 /// The built program and the source tree.
 std::string ProgramPath();

@@ -103,11 +103,17 @@ struct ScreenCase {
   std::vector<std::string> rows;
 };
 
-void ExpectFinalScreen(const ScreenCase& c) {
+// `obey_permissions`: the case rests on a file that may not be written, so
+// the program must not run as root.
+void ExpectFinalScreen(const ScreenCase& c, bool obey_permissions = false) {
   TempDir dir;
   c.lay_out(dir);
   dir.Write("DISPLAY/BULLET1.BBS", "old bulletin");
-  const ProgramResult result = RunProgram(dir.path());
+  std::string runner;
+  if (obey_permissions && !RunnerThatObeysPermissions(dir, &runner)) {
+    GTEST_SKIP() << "running as root, with no way to drop to an ordinary user";
+  }
+  const ProgramResult result = RunProgram(dir.path(), "", runner);
   EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.output;
   EXPECT_EQ(MaskFreeMemory(result.output), Printed(c.rows)) << c.name;
   EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << c.name << ": escape sequences in plain output";
@@ -189,13 +195,13 @@ TEST(FinalScreen, InputsThatCannotBeOpenedAreReported) {
 // The user file is opened for writing as well, so a read-only one is
 // reported like a missing one.
 TEST(FinalScreen, AReadOnlyUserFileIsReported) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write to any file";
   ExpectFinalScreen({"read-only user file",
                      [](const TempDir& dir) {
                        LayOutEmptyBbs(dir);
                        ::chmod((dir.path() + "/WORK/SFUSERS.DAT").c_str(), 0444);
                      },
-                     0, kUsersUnopenable});
+                     0, kUsersUnopenable},
+                    /*obey_permissions=*/true);
 }
 
 // Other file failures end the run at once with the runtime error at the
