@@ -84,10 +84,13 @@ struct FindWithAnchors {
       return false;
     };
 
+    if (n == 0) return 0;
     if (n < 16) {
-      // Too short for a block: byte by byte.
-      for (std::size_t at = 0; at < n; ++at) {
-        if (set.anchored_[bytes[at]] != 0 && try_at(at)) return found;
+      // Too short for a block of its own: copied into one.
+      alignas(16) unsigned char block[16] = {};
+      std::memcpy(block, bytes, n);
+      for (std::uint32_t bits = AnchorBits(set, block) & ((1u << n) - 1); bits != 0; bits &= bits - 1) {
+        if (try_at(static_cast<std::size_t>(std::countr_zero(bits)))) return found;
       }
       return found;
     }
@@ -98,7 +101,8 @@ struct FindWithAnchors {
       if (base + 16 <= n) {
         bits = AnchorBits(set, bytes + base);
       } else {
-        bits = AnchorBits(set, bytes + n - 16) >> (base - (n - 16));  // drops what the last block saw
+        // Shifted past the bytes that the block before has looked at.
+        bits = AnchorBits(set, bytes + n - 16) >> (base - (n - 16));
       }
       for (; bits != 0; bits &= bits - 1) {
         if (try_at(base + static_cast<std::size_t>(std::countr_zero(bits)))) return found;

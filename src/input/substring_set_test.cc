@@ -89,6 +89,12 @@ TEST(SubstringSet, StopsAtTheFirstPlaceOfTheStopSubstring) {
   }
 }
 
+TEST(SubstringSet, AnEmptyLineHoldsNothing) {
+  const SubstringSet set({"ANSI"}, "");
+  EXPECT_EQ(set.Find(std::string_view()), 0u);
+  EXPECT_EQ(set.Find(""), 0u);
+}
+
 TEST(SubstringSet, TakesUpToThirtyTwoSubstrings) {
   std::vector<std::string> owned;
   for (int k = 0; k < 40; ++k) owned.push_back(std::string(1, static_cast<char>('!' + k)) + "#");
