@@ -13,21 +13,23 @@
 namespace orvanta {
 namespace {
 
-// Bytes from the most to the least common, as counted in callers logs: in
-// all lines up to "called at", and in whole call lines, where times, dates
-// and names are everywhere and "baud" comes once.
+// Bytes from the most to the least common: as counted in a callers log's
+// lines up to "called at", and, roughly, in whole call lines, where times,
+// dates and the names' capitals are everywhere and the "b" of "baud" comes
+// once. The searches anchor each substring at its rarest byte.
 constexpr std::string_view kLogBytes = " eorgdlcnEaiItfLNsPAu#S:phD5CBMOZRvwm.2FT04bU73618WxY9XVH-KGyJQq";
 constexpr std::string_view kCallLineBytes = " 0123456789:-eaolnrtcdsiuEALNRIOSTMYDCBHKWUPVFGJXZQb";
 
-// What tells a call line, and what is looked for in every other line with
-// the counter it raises. The substrings are the host BBS's own words, case
-// and leading blanks included; both mail substrings raise MailCount.
-constexpr std::string_view kCalledAt = "called at";
-struct Activity {
+// A substring of the host BBS's own words, case and leading blanks
+// included, and the counter that a line holding it raises.
+struct CountedSubstring {
   std::string_view Substring;
   std::int32_t CallTally::*Counter;
 };
-constexpr std::array<Activity, 15> kActivities = {{
+
+// What is looked for in a line that is not a call. Both mail substrings
+// raise MailCount.
+constexpr std::array<CountedSubstring, 15> kActivities = {{
     {"Error Correction", &CallTally::ErrorCorrectionCount},
     {"ANSI", &CallTally::AnsiCount},
     {"Incorrect", &CallTally::BadPasswordCount},
@@ -45,21 +47,39 @@ constexpr std::array<Activity, 15> kActivities = {{
     {"NEW USER", &CallTally::NewUserCount},
 }};
 
-// "called at" is bit 0 of a line's search, activity i bit i + 1.
+// What is looked for in a call line; two speeds share each slow counter.
+constexpr std::array<CountedSubstring, 7> kCallSubstrings = {{
+    {" 300 b", &CallTally::Speed1200Count},
+    {" 1200 b", &CallTally::Speed1200Count},
+    {" 2400 b", &CallTally::Speed2400Count},
+    {" 4800 b", &CallTally::Speed9600Count},
+    {" 9600 b", &CallTally::Speed9600Count},
+    {" 14400 b", &CallTally::Speed14400Count},
+    {" LOCAL LOG", &CallTally::LocalCount},
+}};
+
+// A line's search: "called at", which tells a call line, is bit 0 and
+// activity i bit i + 1. A call line's search: call substring i is bit i.
 constexpr std::uint32_t kCallBit = 1;
-constexpr std::array<std::string_view, 1 + kActivities.size()> LineSubstrings() {
-  std::array<std::string_view, 1 + kActivities.size()> all{kCalledAt};
-  for (std::size_t i = 0; i < kActivities.size(); ++i) all[i + 1] = kActivities[i].Substring;
+
+template <std::size_t N>
+constexpr std::array<std::string_view, N + 1> WithCalledAt(const std::array<CountedSubstring, N>& counted) {
+  std::array<std::string_view, N + 1> all{"called at"};
+  for (std::size_t i = 0; i < N; ++i) all[i + 1] = counted[i].Substring;
   return all;
 }
-constexpr auto kLineSubstringList = LineSubstrings();
-const SubstringSet kLineSubstrings(kLineSubstringList, kLogBytes);
 
-// What is looked for in a call line.
-enum CallSubstring { k300, k1200, k2400, k4800, k9600, k14400, kLocalLog };
-const SubstringSet kCallSubstrings({
-    " 300 b", " 1200 b", " 2400 b", " 4800 b", " 9600 b", " 14400 b", " LOCAL LOG",
-}, kCallLineBytes);
+template <std::size_t N>
+constexpr std::array<std::string_view, N> SubstringsOf(const std::array<CountedSubstring, N>& counted) {
+  std::array<std::string_view, N> all{};
+  for (std::size_t i = 0; i < N; ++i) all[i] = counted[i].Substring;
+  return all;
+}
+
+constexpr auto kLineSubstringList = WithCalledAt(kActivities);
+constexpr auto kCallSubstringList = SubstringsOf(kCallSubstrings);
+const SubstringSet kLineSearch(kLineSubstringList, kLogBytes);
+const SubstringSet kCallSearch(kCallSubstringList, kCallLineBytes);
 
 // The hour and the speed stand at fixed distances from "called at".
 constexpr std::size_t kHourOffset = 10;
@@ -108,6 +128,14 @@ std::int32_t FieldNumber(std::string_view line, std::size_t from, std::size_t wi
   return negative ? -value : value;
 }
 
+// Raises the counter of each substring whose bit is set in `found`.
+template <std::size_t N>
+void RaiseFound(CallTally& tally, const std::array<CountedSubstring, N>& counted, std::uint32_t found) {
+  for (std::uint32_t bits = found; bits != 0; bits &= bits - 1) {
+    Raise(tally.*counted[static_cast<std::size_t>(std::countr_zero(bits))].Counter);
+  }
+}
+
 void CountCall(RunState& state, std::string_view line, std::size_t called_at) {
   CallTally& tally = state.tally;
   Raise(tally.CallCount);
@@ -116,32 +144,20 @@ void CountCall(RunState& state, std::string_view line, std::size_t called_at) {
   const std::int32_t hour = FieldNumber(line, called_at + kHourOffset, kHourWidth);
   if (hour >= 0 && hour < static_cast<std::int32_t>(tally.HourCount.size())) Raise(tally.HourCount[hour]);
 
-  const std::uint32_t found = kCallSubstrings.Find(line);
-  auto holds = [found](CallSubstring s) { return (found >> s) & 1u; };
-  Raise(tally.Speed1200Count, holds(k300) + holds(k1200));
-  Raise(tally.Speed2400Count, holds(k2400));
-  Raise(tally.Speed9600Count, holds(k4800) + holds(k9600));
-  Raise(tally.Speed14400Count, holds(k14400));
-  Raise(tally.LocalCount, holds(kLocalLog));
+  RaiseFound(tally, kCallSubstrings, kCallSearch.Find(line));
   if (FieldNumber(line, called_at + kSpeedOffset, kSpeedWidth) > kFastestNamedSpeed) {
     Raise(tally.Speed14400Count);
-  }
-}
-
-void CountActivities(CallTally& tally, std::uint32_t found) {
-  for (std::uint32_t bits = found >> 1; bits != 0; bits &= bits - 1) {
-    Raise(tally.*kActivities[static_cast<std::size_t>(std::countr_zero(bits))].Counter);
   }
 }
 
 // One line after the first: a call, or a line of what a caller did.
 void ClassifyLine(RunState& state, std::string_view line) {
   std::size_t called_at = 0;
-  const std::uint32_t found = kLineSubstrings.Find(line, kCallBit, &called_at);
+  const std::uint32_t found = kLineSearch.Find(line, kCallBit, &called_at);
   if ((found & kCallBit) != 0) {
     CountCall(state, line, called_at);
   } else {
-    CountActivities(state.tally, found);
+    RaiseFound(state.tally, kActivities, found >> 1);
   }
 }
 
@@ -152,7 +168,9 @@ void MergeSlowSpeeds(CallTally& tally) {
   tally.Speed1200Count = 0;
 }
 
-void ReadLogLine(RunState& state, Str255* line) {
+// Reads the next line into a string or as a view.
+template <typename Line>
+void ReadLogLine(RunState& state, Line* line) {
   if (int err = state.callers_log->ReadLine(line); err != dos::kOk) FailRun(state.console, err, site::kLogRead);
 }
 
@@ -176,7 +194,7 @@ void ScanCallersLog(RunState& state) {
 
   std::string_view next;
   while (!LogAtEnd(state)) {
-    if (int err = state.callers_log->ReadLine(&next); err != dos::kOk) FailRun(state.console, err, site::kLogRead);
+    ReadLogLine(state, &next);
     ClassifyLine(state, next);
   }
 
