@@ -13,19 +13,7 @@
 namespace orvanta {
 namespace {
 
-// SFUSERS.DAT: 315-byte records of the host BBS, no header, record n at
-// byte n * 315, numbers little-endian. Only these fields are read:
-//
-//   offset  size  field
-//        0  1+n   UserName: length byte n (0-255), then n characters; a
-//                 length that runs past offset 115 takes the bytes behind
-//                 it, which always stay inside the record
-//      116     4  UploadFiles    signed
-//      120     4  DownloadFiles  signed
-//      124     4  UploadKilos    signed
-//      128     4  DownloadKilos  signed
-//      132     2  Calls          signed (0xFFFF is -1)
-//      310     2  Messages       unsigned (0xFFFF is 65535)
+// The record layout is described in user_file.h.
 constexpr std::size_t kRecordSize = 315;
 
 std::int64_t RecordOffset(std::int32_t record_number) {
