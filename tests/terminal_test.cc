@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "tests/program_runner.h"
 
 namespace orvanta::testing {
@@ -24,21 +25,6 @@ struct TerminalCell {
 };
 
 using TerminalRows = std::vector<std::vector<TerminalCell>>;
-
-std::string Utf8(char32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
 
 void ApplySgr(const std::vector<int>& params, TerminalCell* pen) {
   for (std::size_t i = 0; i < params.size(); ++i) {
@@ -96,7 +82,7 @@ TerminalRows ParseCapture(const std::string& capture) {
 // A row's text in UTF-8, trailing blanks dropped.
 std::string RowText(const std::vector<TerminalCell>& row) {
   std::string text;
-  for (const TerminalCell& cell : row) text += Utf8(cell.Glyph);
+  for (const TerminalCell& cell : row) AppendUtf8(cell.Glyph, text);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

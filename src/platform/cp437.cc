@@ -43,8 +43,7 @@ constexpr std::array<char16_t, 256> kCodePoints = {
 
 char32_t Cp437CodePoint(unsigned char byte) { return kCodePoints[byte]; }
 
-void AppendCp437AsUtf8(unsigned char byte, std::string& out) {
-  const char32_t cp = kCodePoints[byte];
+void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -56,6 +55,8 @@ void AppendCp437AsUtf8(unsigned char byte, std::string& out) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+void AppendCp437AsUtf8(unsigned char byte, std::string& out) { AppendUtf8(kCodePoints[byte], out); }
 
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;

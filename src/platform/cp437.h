@@ -10,6 +10,10 @@ namespace orvanta {
 /// control bytes as their screen glyphs (0x00 as a blank).
 char32_t Cp437CodePoint(unsigned char byte);
 
+/// Appends the UTF-8 form of a code point of the Basic Multilingual Plane,
+/// which holds every glyph of code page 437, to `out`.
+void AppendUtf8(char32_t code_point, std::string& out);
+
 /// Appends the UTF-8 form of one code page 437 byte to `out`.
 void AppendCp437AsUtf8(unsigned char byte, std::string& out);
 
