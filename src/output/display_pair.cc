@@ -52,6 +52,22 @@ DisplayMember NewMember(const Str255& base, std::string_view temporary_ext, std:
   return member;
 }
 
+// A `DisplayBase` so long that the 255-character cut takes the extensions
+// off would give the temporaries, the targets and the backup one name, and
+// moving the new pair in would then remove it again. Such a name cannot be
+// a DOS path, so it fails as one that is not found, before anything is
+// written.
+bool NamesAreDistinct(const DisplayPair::Files& files) {
+  const std::array<const Str255*, 5> names = {&files.Plain.Temporary, &files.Plain.Target, &files.Colour.Temporary,
+                                              &files.Colour.Target, &files.Backup};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t j = i + 1; j < names.size(); ++j) {
+      if (names[i]->view() == names[j]->view()) return false;
+    }
+  }
+  return true;
+}
+
 void Create(RunState& state, FileSystem& fs, DisplayMember& member) {
   // A temporary left by a run that crashed is replaced, so none pile up.
   if (int err = fs.Create(member.Temporary.str(), &member.File); err != dos::kOk) {
@@ -157,6 +173,7 @@ void OpenDisplayPair(RunState& state) {
   files->Backup = base + ".BK$";
   state.display.files = files;
 
+  if (!NamesAreDistinct(*files)) FailRun(state.console, dos::kPathNotFound, site::kDisplayCreatePlain);
   Create(state, *files->Fs, files->Plain);
   Create(state, *files->Fs, files->Colour);
 }

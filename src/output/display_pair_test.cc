@@ -239,6 +239,34 @@ TEST(DisplayPair, AMissingFolderFailsAfterBothLinesBeforeAnythingIsWritten) {
   EXPECT_TRUE(f.platform.fs.files.empty());
 }
 
+// Cut to 255 characters, a base of 253 gives every file of the pair the
+// name "<base>.B" or "<base>.C": the previous pair must not be replaced by,
+// or lost to, a file of the same name.
+TEST(DisplayPair, ABaseTooLongForItsExtensionsFailsBeforeAnythingIsWritten) {
+  for (const std::size_t length : {251u, 252u, 253u, 254u, 255u}) {
+    BulletinFixture f;
+    const std::string base(length, 'B');
+    f.state.config.DisplayBase = Str255(std::string_view(base));
+    const std::string plain = (f.state.config.DisplayBase + ".BBS").str();
+    const std::string colour = (f.state.config.DisplayBase + ".CLR").str();
+    f.platform.fs.AddFile(plain, "old plain\r\n");
+    f.platform.fs.AddFile(colour, "old colour\r\n");
+    const auto before = f.platform.fs.files;
+    const auto status = f.Run([](RunState& s) {
+      OpenDisplayPair(s);
+      EmitLine(s, "new");
+      CloseDisplayPair(s);
+    });
+    if (length == 251) {  // ".BBS", ".BB$" and ".BK$" still differ
+      EXPECT_EQ(status, std::nullopt) << length;
+      EXPECT_EQ(f.File(plain), "new\r\n") << length;
+      continue;
+    }
+    EXPECT_EQ(status, 3) << length;
+    EXPECT_EQ(f.platform.fs.files, before) << length;
+  }
+}
+
 TEST(DisplayPair, ABreakBeforeTheFilesAreTouchedLeavesEverything) {
   BulletinFixture f;
   f.platform.fs.AddFile(f.kPlain, "old plain\r\n");
