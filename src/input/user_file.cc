@@ -73,8 +73,9 @@ bool NextRecordNumber(const Str255& skip_list, std::int32_t* record_number) {
 }
 
 void ReadRecord(RunState& state, std::int32_t record_number, RecordBytes* bytes) {
-    std::size_t got = 0;
-  const int err = state.users_file->ReadAt(RecordOffset(record_number), reinterpret_cast<char*>(bytes->data()), kRecordSize, &got);
+  std::size_t got = 0;
+  const int err =
+      state.users_file->ReadAt(RecordOffset(record_number), reinterpret_cast<char*>(bytes->data()), kRecordSize, &got);
   if (err != dos::kOk) FailRun(state.console, err, site::kUsersRead);
   if (got != kRecordSize) FailRun(state.console, dos::kDiskRead, site::kUsersShort);
 }
