@@ -81,6 +81,8 @@ class FakePlatform final : public Platform {
   /// Every final screen shown, and how many frames were presented.
   std::optional<Screen> final_screen;
   int presents = 0;
+  /// What FrameDue answers: false lets the console hold counters back.
+  bool frame_due = true;
   std::uint32_t seed = 0;
 
   FileSystem& Files() override { return fs; }
@@ -93,6 +95,7 @@ class FakePlatform final : public Platform {
   std::uint64_t MemoryAvailable() override { return memory; }
   bool TakeBreak() override { return break_when && break_when(); }
   void Present(const Screen& screen, bool final) override;
+  bool FrameDue() override { return frame_due; }
 
   RandomSource random;
 };

@@ -40,6 +40,9 @@ class Platform {
   /// `final` false (an implementation may skip frames), and once with
   /// `final` true when the run ends, however it ends.
   virtual void Present(const Screen& screen, bool final) = 0;
+  /// Whether a frame presented now would be drawn. Until one is, the
+  /// console may hold back a change that nobody could see.
+  virtual bool FrameDue() { return true; }
 };
 
 /// The machine this runs on: its file system, clock and terminal, with the

@@ -101,6 +101,8 @@ void TerminalRenderer::Present(const Screen& screen, bool final) {
   last_frame_ = now;
 }
 
+bool TerminalRenderer::FrameDue() const { return live_ && FrameClock() - last_frame_ >= kFrameInterval; }
+
 void TerminalRenderer::Send(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {

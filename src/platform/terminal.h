@@ -30,6 +30,8 @@ class TerminalRenderer {
   TerminalRenderer(int fd, bool live);
 
   void Present(const Screen& screen, bool final);
+  /// Whether Present(..., false) would draw now.
+  bool FrameDue() const;
 
   /// Whether `fd` is a terminal of at least 80 columns and 25 rows.
   static bool IsLargeTerminal(int fd);

@@ -26,63 +26,93 @@ Pair ColorsOf(ConsoleColors colors) {
   return {14, 1};
 }
 
-void ShowCounter(Console& console, int row, std::string_view text, std::int32_t number) {
-  console.Use(ConsoleColors::kCounter);
-  console.GotoXY(50, row);
-  // Put together on the stack: the scans show a counter for every record
-  // and every call, and this is their hot path.
-  char counter[64];
-  std::memcpy(counter, text.data(), text.size());
-  char* end = std::to_chars(counter + text.size(), counter + sizeof counter, number).ptr;
-  std::memcpy(end, ".. ", 3);
-  console.Write(std::string_view(counter, static_cast<std::size_t>(end + 3 - counter)));
-}
-
 }  // namespace
 
 void Console::Use(ConsoleColors colors) {
+  SettleCounter();
   const Pair pair = ColorsOf(colors);
   screen_.SetColors(pair.Foreground, pair.Background);
 }
 
-void Console::GotoXY(int column, int row) { screen_.GotoXY(column, row); }
+void Console::GotoXY(int column, int row) {
+  SettleCounter();
+  screen_.GotoXY(column, row);
+}
 
 void Console::ClrScr() {
+  SettleCounter();
   screen_.ClrScr();
   Present(false);
 }
 
 void Console::ClrEol() {
+  SettleCounter();
   screen_.ClrEol();
   Present(false);
 }
 
 void Console::Write(std::string_view cp437) {
   CheckBreak();
+  SettleCounter();
   screen_.Write(cp437);
   Present(false);
 }
 
 void Console::WriteLine(std::string_view cp437) {
   CheckBreak();
+  SettleCounter();
   screen_.Write(cp437);
   screen_.NewLine();
   Present(false);
 }
 
+void Console::ShowCounter(int row, std::string_view text, std::int32_t number) {
+  if (platform_.TakeBreak()) {
+    // Noticed at this counter's write, after it has moved the cursor.
+    SettleCounter();
+    Use(ConsoleColors::kCounter);
+    screen_.GotoXY(50, row);
+    screen_.Write("^C");
+    screen_.NewLine();
+    throw RunEnd{255};
+  }
+  // The held counter is covered by this one when it is the same text with
+  // a number at least as long; otherwise it goes on the screen first.
+  if (held_.Row != 0 && (held_.Row != row || held_.Text != text || number < held_.Number || held_.Number < 0)) {
+    WriteCounter();
+  }
+  held_ = HeldCounter{row, text, number};
+  if (platform_.FrameDue()) Present(false);
+}
+
+void Console::WriteCounter() const {
+  const HeldCounter counter = held_;
+  held_ = HeldCounter{};
+  const Pair pair = ColorsOf(ConsoleColors::kCounter);
+  screen_.SetColors(pair.Foreground, pair.Background);
+  screen_.GotoXY(50, counter.Row);
+  // Put together on the stack: this runs for every counter that is seen.
+  char text[64];
+  std::memcpy(text, counter.Text.data(), counter.Text.size());
+  char* end = std::to_chars(text + counter.Text.size(), text + sizeof text, counter.Number).ptr;
+  std::memcpy(end, ".. ", 3);
+  screen_.Write(std::string_view(text, static_cast<std::size_t>(end + 3 - text)));
+}
+
 void Console::CheckBreak() {
   if (!platform_.TakeBreak()) return;
+  SettleCounter();
   screen_.Write("^C");
   screen_.NewLine();
   throw RunEnd{255};
 }
 
 void ShowRecordCounter(Console& console, std::int32_t record_number) {
-  ShowCounter(console, 4, " Processing record #", record_number);
+  console.ShowCounter(4, " Processing record #", record_number);
 }
 
 void ShowCallCounter(Console& console, std::int32_t call_number) {
-  ShowCounter(console, 6, " Processing call #", call_number);
+  console.ShowCounter(6, " Processing call #", call_number);
 }
 
 void AbortRun(Console& console) {

@@ -20,6 +20,12 @@ enum class ConsoleColors {
 /// The progress screen: every text of the run goes through here. A
 /// keyboard break is noticed at the next write: the screen shows "^C", the
 /// line ends and the run ends with status 255.
+///
+/// The scans show a counter for every record and every call, far more
+/// often than anyone can see one. The latest counter is therefore held
+/// back while no frame is due and put on the screen when anything else
+/// touches the console, the screen is asked for, or a frame is shown, so
+/// that every screen shown is the one the writes in order would give.
 class Console {
  public:
   explicit Console(Platform& platform) : platform_(platform) {}
@@ -33,16 +39,38 @@ class Console {
   /// Lets a keyboard break that has come end the run now, as the next
   /// write would, for a step that must not go ahead after one.
   void NoticeBreak() { CheckBreak(); }
+  /// `text`, `number` and ".. " at column 50 of `row` in the counter
+  /// colours, over what the row holds. `text` must outlive the console.
+  void ShowCounter(int row, std::string_view text, std::int32_t number);
 
-  const Screen& screen() const { return screen_; }
+  const Screen& screen() const {
+    SettleCounter();
+    return screen_;
+  }
   /// Shows the screen as it is; `final` once, when the run ends.
-  void Present(bool final) { platform_.Present(screen_, final); }
+  void Present(bool final) {
+    SettleCounter();
+    platform_.Present(screen_, final);
+  }
 
  private:
+  /// A counter shown but not yet written into the screen's cells.
+  struct HeldCounter {
+    int Row = 0;  // 0: none held
+    std::string_view Text;
+    std::int32_t Number = 0;
+  };
+
   void CheckBreak();
+  // Const, as looking at the screen settles it too.
+  void SettleCounter() const {
+    if (held_.Row != 0) WriteCounter();
+  }
+  void WriteCounter() const;
 
   Platform& platform_;
-  Screen screen_;
+  mutable Screen screen_;
+  mutable HeldCounter held_;
 };
 
 /// " Processing record #N.. " at column 50, row 4, in the counter colours.

@@ -182,5 +182,112 @@ TEST(Console, EveryFailureSiteHasItsOwnPlace) {
   }
 }
 
+// Counters held back while no frame is due must leave every screen that
+// can be seen as writing each one at once does: a differential over short
+// scripts, each ending the way a run can.
+TEST(Console, HeldCountersLeaveTheScreenAsWritingEachAtOnce) {
+  const struct {
+    const char* name;
+    void (*script)(Console&);
+    int breaks_at;  // the keyboard break comes at this console write, 0 none
+  } cases[] = {
+      {"counters then a line",
+       [](Console& c) {
+         for (int i = 1; i <= 120; ++i) ShowCallCounter(c, i);
+         c.Use(ConsoleColors::kStep);
+         c.GotoXY(1, 11);
+         c.WriteLine("next");
+       },
+       0},
+      {"both counters in turn",
+       [](Console& c) {
+         for (int i = 1; i <= 30; ++i) {
+           ShowRecordCounter(c, i);
+           ShowCallCounter(c, 1000 - i);  // shrinking: each must be written
+         }
+       },
+       0},
+      {"a number that gets shorter",
+       [](Console& c) {
+         ShowCallCounter(c, 12345);
+         ShowCallCounter(c, 7);
+         ShowCallCounter(c, -3);
+         ShowCallCounter(c, -40);
+       },
+       0},
+      {"past the right edge",
+       [](Console& c) {
+         for (std::int32_t n : {999'999'999, 1'000'000'000, 2'000'000'000}) ShowRecordCounter(c, n);
+         c.Write("x");
+       },
+       0},
+      {"then FailRun",
+       [](Console& c) {
+         for (int i = 1; i <= 9; ++i) ShowCallCounter(c, i);
+         FailRun(c, 101, site::kDisplayWritePlain);
+       },
+       0},
+      {"break at a counter", [](Console& c) { for (int i = 1; i <= 50; ++i) ShowCallCounter(c, i * 7); }, 20},
+      {"break at the write after them",
+       [](Console& c) {
+         for (int i = 1; i <= 5; ++i) ShowRecordCounter(c, i);
+         c.Write("never");
+       },
+       6},
+      {"break noticed between writes",
+       [](Console& c) {
+         for (int i = 1; i <= 5; ++i) ShowRecordCounter(c, i);
+         c.NoticeBreak();
+       },
+       6},
+  };
+  for (const auto& c : cases) {
+    Screen screens[2];
+    int ends[2] = {-1, -1};
+    for (int held = 0; held < 2; ++held) {
+      FakePlatform platform;
+      platform.frame_due = held == 0;
+      int writes = 0;
+      platform.break_when = [&] { return ++writes == c.breaks_at; };
+      Console console(platform);
+      console.Use(ConsoleColors::kStep);
+      console.WriteLine(std::string(200, '='));
+      try {
+        c.script(console);
+        ends[held] = 0;
+      } catch (const RunEnd& end) {
+        ends[held] = end.Status;
+      }
+      console.Present(true);
+      ASSERT_TRUE(platform.final_screen) << c.name;
+      screens[held] = *platform.final_screen;
+    }
+    EXPECT_EQ(ends[1], ends[0]) << c.name;
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      for (int column = 1; column <= Screen::kColumns; ++column) {
+        ASSERT_EQ(screens[1].At(column, row), screens[0].At(column, row))
+            << c.name << ": row " << row << ", column " << column;
+      }
+    }
+    EXPECT_EQ(screens[1].CursorRow(), screens[0].CursorRow()) << c.name;
+    EXPECT_EQ(screens[1].CursorColumn(), screens[0].CursorColumn()) << c.name;
+    EXPECT_EQ(screens[1].Foreground(), screens[0].Foreground()) << c.name;
+  }
+}
+
+// With no frame due the counters reach the platform only when the screen
+// is shown, and a due frame gets the latest counter.
+TEST(Console, AHeldCounterIsOnEveryFrameShown) {
+  FakePlatform platform;
+  platform.frame_due = false;
+  Console console(platform);
+  for (int i = 1; i <= 100; ++i) ShowCallCounter(console, i);
+  EXPECT_EQ(platform.presents, 0);
+  platform.frame_due = true;
+  ShowCallCounter(console, 101);
+  EXPECT_EQ(platform.presents, 1);
+  EXPECT_EQ(TextFrom(console.screen(), 6, 50), " Processing call #101..");
+}
+
 }  // namespace
 }  // namespace orvanta
