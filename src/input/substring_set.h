@@ -12,9 +12,10 @@ namespace orvanta {
 
 /// Tells, in one pass over a line, which of up to 32 fixed substrings the
 /// line holds, compared byte for byte. Each substring is anchored at the
-/// byte of it that the lines hold least often; the pass looks for anchor
-/// bytes sixteen at a time and compares only the substrings anchored at
-/// the bytes it finds, so fifteen substrings cost hardly more than one.
+/// byte of it that the lines hold least often, together with the rarer of
+/// its neighbours; the pass looks for anchor pairs sixteen places at a
+/// time and compares only the substrings anchored at the pairs it finds,
+/// so fifteen substrings cost hardly more than one.
 class SubstringSet {
  public:
   static constexpr std::size_t kMaxNeedles = 32;
@@ -49,15 +50,17 @@ class SubstringSet {
     std::uint64_t Last = 0;
   };
   using FindFunction = std::uint32_t (*)(const SubstringSet&, std::string_view, std::uint32_t, std::size_t*);
-  template <std::size_t Anchors>
+  template <std::size_t Anchors, bool Pairs>
   friend struct FindWithAnchors;
 
   std::array<Needle, kMaxNeedles> needles_{};
-  std::array<std::uint32_t, 256> anchored_{};  // substrings by anchor byte
-  // The distinct anchor bytes, each repeated sixteen times for comparing a
-  // block at once.
+  std::array<std::uint32_t, 256> anchored_{};  // substrings by the anchor's first byte
+  // The distinct anchors, each byte repeated sixteen times for comparing a
+  // block at once: the first bytes, and the bytes behind them when every
+  // substring has two.
   alignas(16) std::array<std::array<unsigned char, 16>, kMaxNeedles> anchor_blocks_{};
-  std::size_t anchor_byte_count_ = 0;
+  alignas(16) std::array<std::array<unsigned char, 16>, kMaxNeedles> second_blocks_{};
+  std::size_t anchor_count_ = 0;
   FindFunction find_ = nullptr;
 };
 

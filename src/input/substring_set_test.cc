@@ -4,10 +4,13 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvanta {
 namespace {
+
+using namespace std::string_literals;
 
 // What Find must give, by the plain definition: each substring searched
 // for on its own.
@@ -102,6 +105,32 @@ TEST(SubstringSet, TakesUpToThirtyTwoSubstrings) {
   const SubstringSet set(std::span<const std::string_view>(needles), "#");
   EXPECT_EQ(set.Find("!# @#"), (1u << 0) | (1u << 31));
   EXPECT_EQ(set.Find("A#"), 0u);  // the 33rd and later are not taken
+}
+
+// When every substring has two bytes or more, the pass looks for pairs of
+// bytes; the same check against a plain search, with pairs that share
+// bytes, substrings anchored at their last two bytes, and zero bytes, which
+// the pass shifts in behind a line's last block.
+TEST(SubstringSet, FindsWhatASearchFindsWhenAnchoredAtPairs) {
+  using namespace std::string_view_literals;
+  const std::vector<std::string_view> needles = {
+      "called at", "ab", "abcab", "cabba", "Error Correction", "bbbbbbbbbbbbbbbbbbbb", "a c", "ca", "cc c",
+      "ANSI", "abcabcab", "bca", "c\0"sv, "\0a\0"sv, "bq", "qb"};
+  const SubstringSet set(std::span<const std::string_view>(needles), " abc");
+  std::mt19937 random(20261223);
+  const std::string alphabet = "abc ABCINSErorcliedtnq\0"s;
+  for (int round = 0; round < 20000; ++round) {
+    std::string line(random() % 64 + (round % 100 == 0 ? 192 : 0), ' ');
+    for (char& c : line) c = alphabet[random() % alphabet.size()];
+    if (random() % 2 == 0 && !line.empty()) {
+      const std::string_view needle = needles[random() % needles.size()];
+      line.replace(random() % line.size(), needle.size(), needle);
+      line.resize(std::min<std::size_t>(line.size(), 255));
+    }
+    // Seen from every start, so that each block boundary falls everywhere.
+    const std::string_view view = std::string_view(line).substr(std::min<std::size_t>(line.size(), round % 17));
+    ASSERT_EQ(set.Find(view), Expected(needles, view)) << '"' << view << '"';
+  }
 }
 
 }  // namespace
