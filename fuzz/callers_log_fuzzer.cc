@@ -1,14 +1,16 @@
 // Drives the callers log scan with any bytes as the log. Whatever the
-// bytes, the scan ends normally, and the tally stays consistent: no hour
-// counts more calls than there are, and the start date fits its 8
-// characters.
+// bytes, the scan ends normally, with the tally that a plain scan of each
+// line gives, and the tally stays consistent: no hour counts more calls
+// than there are, and the start date fits its 8 characters.
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
 #include <string>
+#include <string_view>
 
 #include "fuzz/fuzz_targets_common.h"
 #include "input/callers_log.h"
+#include "input/plain_log_scan.h"
 #include "platform/fake_platform.h"
 #include "run/run_state.h"
 
@@ -25,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   orvanta::ScanCallersLog(state);  // nothing in a log's content ends the run
 
   const orvanta::CallTally& tally = state.tally;
+  const std::string_view log(reinterpret_cast<const char*>(data), size);
+  ORVANTA_FUZZ_CHECK(orvanta::testing::TallyText(tally) ==
+                     orvanta::testing::TallyText(orvanta::testing::PlainLogScan(log)));
   ORVANTA_FUZZ_CHECK(tally.SinceDate.size() <= 8);
   ORVANTA_FUZZ_CHECK(tally.CallCount >= 0);
   const std::int64_t hours = std::accumulate(tally.HourCount.begin(), tally.HourCount.end(), std::int64_t{0});

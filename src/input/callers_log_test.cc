@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "input/plain_log_scan.h"
 #include "input/scan_test_fixture.h"
 
 namespace orvanta {
@@ -256,6 +258,79 @@ TEST(ScanCallersLog, FileFailuresEndTheRunWithTheirNumber) {
     EXPECT_EQ(f.Run(ScanCallersLog), 6);
     EXPECT_EQ(f.state.tally.CallCount, 1);
     EXPECT_NE(f.ScreenText().find("Runtime error 006 at 0003:01F0."), std::string::npos);
+  }
+}
+
+// A random log from the shapes of the host BBS's lines, the substrings
+// alone and cut short, random bytes, every kind of line end, 0x1A now and
+// then, and lines around 255 characters with substrings across the cut.
+std::string RandomLog(std::mt19937& random) {
+  auto pick = [&](const auto& list) { return list[random() % std::size(list)]; };
+  static const char* const kHours[] = {"12", "9:", " 9", "09", "23", "24", "-1", "+7", "$A", "$f", "1 ", "  ", ""};
+  static const char* const kSpeeds[] = {" 2400", " 1200", "  300", " 4800", " 9600", "14400", "16800", "28800",
+                                        "$FFFF", "ABCDE", "2400 ", " LOCA", "-9999", "288", ""};
+  static const char* const kTails[] = {" baud", " b", "", "L LOG", " b 1200 b", " b 9600 b", " ANSI Download",
+                                       " b 14400 b", "called at 07"};
+  static const char* const kPieces[] = {
+      "called at", "called a", "alled at", "Error Correction", "ANSI", "Incorrect", "Changed pass", "Bullet",
+      " Public", " Non-Pub", " Private", "Request", "Comment left", "Download", "Upload", "Executed",
+      "question", "NEW USER", " 300 b", " 1200 b", " 2400 b", " 4800 b", " 9600 b", " 14400 b", " LOCAL LOG",
+      "Downloa", "ownload", " Privat", "NEW USE", " 2400 ", "     ", "Logged off", "at", "qu", "ub", "Co"};
+  static const char* const kEnds[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\r\n\n", "\r\r\n"};
+  const std::string bytes = "acdelt ABCDENSU0129:$-\r\n\r\n\x1A\x80\xFF";
+
+  std::string log = random() % 4 == 0 ? "" : std::string(kHead) + "\r\n";
+  const int lines = static_cast<int>(random() % 40);
+  for (int n = 0; n < lines; ++n) {
+    std::string line;
+    switch (random() % 8) {
+      case 0:
+      case 1:
+        line = Call(pick(kHours), pick(kSpeeds), pick(kTails));
+        break;
+      case 2:
+      case 3:
+        for (int k = static_cast<int>(random() % 4); k >= 0; --k) line += std::string("     ") + pick(kPieces);
+        break;
+      case 4:
+        for (int k = static_cast<int>(random() % 60); k > 0; --k) line += bytes[random() % (bytes.size() - 1)];
+        break;
+      case 5: {
+        // A substring that ends anywhere from well inside to just past
+        // character 255.
+        const std::string piece = pick(kPieces);
+        const std::size_t ends_at = 250 + random() % 12;
+        line = std::string(ends_at - piece.size(), random() % 2 ? ' ' : '.') + piece + pick(kPieces);
+        break;
+      }
+      case 6:
+        // A call whose fields lie around the cut, or a line far too long.
+        line = std::string(150 + random() % 110, '.') + Call(pick(kHours), pick(kSpeeds), pick(kTails));
+        if (random() % 4 == 0) line += std::string(random() % 70000, 'x');
+        break;
+      default:
+        break;  // an empty line
+    }
+    log += line;
+    log += random() % 100 == 0 ? "\x1A" : pick(kEnds);
+  }
+  if (random() % 3 == 0 && !log.empty()) log.resize(log.size() - random() % 3);  // the end cut short
+  return log;
+}
+
+TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
+  std::mt19937 random(20261224);
+  const std::size_t buffer_sizes[] = {1, 2, 3, 7, 16, 61, 64, 65, 100, 255, 256, 257, 1000, 4096, 64 * 1024};
+  for (int round = 0; round < 3000; ++round) {
+    const std::string log = RandomLog(random);
+    const std::string expected = testing::TallyText(testing::PlainLogScan(log));
+    for (const std::size_t buffer_size : {buffer_sizes[random() % std::size(buffer_sizes)], std::size_t{64 * 1024}}) {
+      ScanFixture f;
+      f.OpenLog(log, buffer_size);
+      ASSERT_EQ(f.Run(ScanCallersLog), std::nullopt);
+      ASSERT_EQ(testing::TallyText(f.state.tally), expected)
+          << "round " << round << ", buffer " << buffer_size << ", log of " << log.size() << " bytes";
+    }
   }
 }
 

@@ -40,6 +40,15 @@ class ScanFixture {
     state.callers_log = std::make_unique<TextReader>(std::move(file));
   }
 
+  /// As OpenLog, read through a buffer of `buffer_size` bytes, so that
+  /// lines fall across refills.
+  void OpenLog(std::string contents, std::size_t buffer_size) {
+    platform.fs.AddFile(kLogPath, std::move(contents));
+    std::unique_ptr<SequentialFile> file;
+    platform.fs.OpenSequential(kLogPath, NameMatch::kExact, &file);
+    state.callers_log = std::make_unique<TextReader>(std::move(file), buffer_size);
+  }
+
   /// Runs `scan` on the state; the exit status if it ended the run.
   template <typename Scan>
   std::optional<int> Run(Scan scan) {
