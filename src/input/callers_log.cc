@@ -150,15 +150,20 @@ void CountCall(RunState& state, std::string_view line, std::size_t called_at) {
   }
 }
 
-// One line after the first: a call, or a line of what a caller did.
-void ClassifyLine(RunState& state, std::string_view line) {
-  std::size_t called_at = 0;
-  const std::uint32_t found = kLineSearch.Find(line, kCallBit, &called_at);
+// One line after the first, with what the line search found in it: a
+// call, or a line of what a caller did.
+void ClassifyLine(RunState& state, std::string_view line, std::uint32_t found, std::size_t called_at) {
   if ((found & kCallBit) != 0) {
     CountCall(state, line, called_at);
   } else {
     RaiseFound(state.tally, kActivities, found >> 1);
   }
+}
+
+void ClassifyLine(RunState& state, std::string_view line) {
+  std::size_t called_at = 0;
+  const std::uint32_t found = kLineSearch.Find(line, kCallBit, &called_at);
+  ClassifyLine(state, line, found, called_at);
 }
 
 // With faster modems in the log, the slowest ones are counted with 2400.
@@ -172,6 +177,21 @@ void MergeSlowSpeeds(CallTally& tally) {
 template <typename Line>
 void ReadLogLine(RunState& state, Line* line) {
   if (int err = state.callers_log->ReadLine(line); err != dos::kOk) FailRun(state.console, err, site::kLogRead);
+}
+
+// The lines that stand whole in the reader's buffer, looked through in one
+// pass that finds their ends and the substrings together; false when the
+// next line runs on past the buffer.
+bool ClassifyWholeLines(RunState& state) {
+  std::string_view lines;
+  if (int err = state.callers_log->ReadWholeLines(&lines); err != dos::kOk) {
+    FailRun(state.console, err, site::kLogRead);
+  }
+  kLineSearch.FindInLines(lines, Str255::kCapacity, kCallBit,
+                          [&state](std::string_view line, std::uint32_t found, std::size_t called_at) {
+                            ClassifyLine(state, line, found, called_at);
+                          });
+  return !lines.empty();
 }
 
 bool LogAtEnd(RunState& state) {
@@ -193,7 +213,9 @@ void ScanCallersLog(RunState& state) {
   state.tally.SinceDate = line.Substr(48, 8);
 
   std::string_view next;
-  while (!LogAtEnd(state)) {
+  for (;;) {
+    if (ClassifyWholeLines(state)) continue;
+    if (LogAtEnd(state)) break;
     ReadLogLine(state, &next);
     ClassifyLine(state, next);
   }

@@ -1,25 +1,16 @@
 #include "input/substring_set.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+// The byte shuffles of AVX2 are used where the processor has them, asked
+// once at run time; every other machine marks with plain code.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define ORVANTA_MARK_WITH_AVX2 1
+#include <immintrin.h>
 #endif
 
 namespace orvanta {
-namespace {
-
-template <typename Word>
-Word Load(const char* p) {
-  Word value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-}  // namespace
 
 SubstringSet::Needle::Needle(std::string_view needle, std::size_t anchor)
     : Bytes(needle.data()), Size(needle.size()), AnchorOffset(anchor) {
@@ -32,131 +23,127 @@ SubstringSet::Needle::Needle(std::string_view needle, std::size_t anchor)
   }
 }
 
-// Up to sixteen bytes are settled by two overlapping words, held ready,
-// without a call.
-inline bool SubstringSet::Needle::At(const char* start) const {
-  if (Size >= 8) {
-    return Load<std::uint64_t>(start) == First && Load<std::uint64_t>(start + Size - 8) == Last &&
-           (Size <= 16 || std::memcmp(start, Bytes, Size) == 0);
+// The ways of marking a window of 64 bytes.
+struct Marker {
+  using Marks = SubstringSet::Marks;
+
+  // Byte by byte, through the tables of substrings by anchor byte: exact.
+  static void Plain(const SubstringSet& set, const char* p, std::size_t windows, Marks* marks) {
+    for (std::size_t w = 0; w < windows; ++w, p += SubstringSet::kWindow) {
+      Marks window;
+      for (std::size_t j = 0; j < SubstringSet::kWindow; ++j) {
+        const auto first = static_cast<unsigned char>(p[j]);
+        const auto second = static_cast<unsigned char>(p[j + 1]);
+        window.Anchors |= std::uint64_t{(set.by_first_[first] & set.by_second_[second]) != 0} << j;
+        window.LineEnds |= std::uint64_t{p[j] == SubstringSet::kLineEnd} << j;
+      }
+      marks[w] = window;
+    }
   }
-  if (Size >= 4) return Load<std::uint32_t>(start) == First && Load<std::uint32_t>(start + Size - 4) == Last;
-  return std::memcmp(start, Bytes, Size) == 0;
+
+#if defined(ORVANTA_MARK_WITH_AVX2)
+  // 32 places at a time: each half of each of the two bytes of a pair
+  // picks, by a shuffle, the groups of anchor pairs that it may belong
+  // to; a place where the four agree on a group may hold an anchor pair.
+  // Whatever the number of substrings, this is the same eight shuffles.
+  // (No lambdas or arrays of registers here: the one would not take the
+  // function's target, the other was kept on the stack.)
+  __attribute__((target("avx2"))) static void WithAvx2(const SubstringSet& set, const char* p, std::size_t windows,
+                                                        Marks* marks) {
+#define ORVANTA_GROUP_TABLE(t) _mm256_load_si256(reinterpret_cast<const __m256i*>(set.nibble_groups_[t].data()))
+    const __m256i first_low_a = ORVANTA_GROUP_TABLE(0), first_high_a = ORVANTA_GROUP_TABLE(1);
+    const __m256i second_low_a = ORVANTA_GROUP_TABLE(2), second_high_a = ORVANTA_GROUP_TABLE(3);
+    const __m256i first_low_b = ORVANTA_GROUP_TABLE(4), first_high_b = ORVANTA_GROUP_TABLE(5);
+    const __m256i second_low_b = ORVANTA_GROUP_TABLE(6), second_high_b = ORVANTA_GROUP_TABLE(7);
+#undef ORVANTA_GROUP_TABLE
+    const __m256i low_half = _mm256_set1_epi8(0x0F);
+    const __m256i line_end = _mm256_set1_epi8(SubstringSet::kLineEnd);
+    for (std::size_t w = 0; w < windows; ++w, p += SubstringSet::kWindow) {
+      Marks window;
+      for (std::size_t half = 0; half < SubstringSet::kWindow; half += 32) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half + 1));
+        const __m256i first_low = _mm256_and_si256(first, low_half);
+        const __m256i first_high = _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half);
+        const __m256i second_low = _mm256_and_si256(second, low_half);
+        const __m256i second_high = _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half);
+        const __m256i groups_a =
+            _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(first_low_a, first_low),
+                                              _mm256_shuffle_epi8(first_high_a, first_high)),
+                             _mm256_and_si256(_mm256_shuffle_epi8(second_low_a, second_low),
+                                              _mm256_shuffle_epi8(second_high_a, second_high)));
+        const __m256i groups_b =
+            _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(first_low_b, first_low),
+                                              _mm256_shuffle_epi8(first_high_b, first_high)),
+                             _mm256_and_si256(_mm256_shuffle_epi8(second_low_b, second_low),
+                                              _mm256_shuffle_epi8(second_high_b, second_high)));
+        const __m256i none = _mm256_cmpeq_epi8(_mm256_or_si256(groups_a, groups_b), _mm256_setzero_si256());
+        const auto anchors = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
+        const auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, line_end)));
+        window.Anchors |= std::uint64_t{anchors} << half;
+        window.LineEnds |= std::uint64_t{ends} << half;
+      }
+      marks[w] = window;
+    }
+  }
+#endif
+};
+
+// The last bytes of a text, copied where the byte behind them can be read:
+// a zero stands in for it, and the comparison of a whole substring turns
+// away whatever would run past the text.
+SubstringSet::Marks SubstringSet::MarkTail(const char* p, std::size_t left) const {
+  char window[kWindow + 1] = {};
+  std::memcpy(window, p, left);
+  Marks marks;
+  mark_(*this, window, 1, &marks);
+  if (left < kWindow) {
+    const std::uint64_t inside = (std::uint64_t{1} << left) - 1;
+    marks.Anchors &= inside;
+    marks.LineEnds &= inside;
+  }
+  return marks;
 }
 
-// The search, for a set with `Anchors` distinct anchors, each a pair of
-// bytes or, when a substring is a single byte, each one byte, so that the
-// comparisons of a block are laid out without a loop.
-template <std::size_t Anchors, bool Pairs>
-struct FindWithAnchors {
-  // Bit j set when an anchor begins at byte j of the sixteen at `block`.
-  // `more` tells whether the byte behind them may be read; when not, a
-  // zero stands in for it, and the comparison of the whole substring turns
-  // away whatever would run past the line.
-  static std::uint32_t AnchorBits(const SubstringSet& set, const unsigned char* block, bool more) {
-#if defined(__SSE2__)
-    auto vector = [](const std::array<unsigned char, 16>& bytes) {
-      return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
-    };
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    if constexpr (Pairs) {
-      // A single common byte would stop the pass at every other word; a
-      // pair of bytes stops it almost only where a substring is.
-      const __m128i next =
-          more ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1)) : _mm_srli_si128(bytes, 1);
-      // Inlined by force: left as a call, its fifteen pairs of vectors
-      // were spilled on every block.
-      auto hits = [&]<std::size_t... J>(std::index_sequence<J...>) __attribute__((always_inline)) {
-        return (_mm_setzero_si128() | ... |
-                (_mm_cmpeq_epi8(bytes, vector(set.anchor_blocks_[J])) &
-                 _mm_cmpeq_epi8(next, vector(set.second_blocks_[J]))));
-      };
-      return static_cast<std::uint32_t>(_mm_movemask_epi8(hits(std::make_index_sequence<Anchors>())));
-    } else {
-      auto hits = [&]<std::size_t... J>(std::index_sequence<J...>) {
-        return (_mm_setzero_si128() | ... | _mm_cmpeq_epi8(bytes, vector(set.anchor_blocks_[J])));
-      };
-      return static_cast<std::uint32_t>(_mm_movemask_epi8(hits(std::make_index_sequence<Anchors>())));
+std::uint32_t SubstringSet::Find(std::string_view line, std::uint32_t stop, std::size_t* stop_at) const {
+  const char* p = line.data();
+  const std::size_t n = line.size();
+  std::uint32_t found = 0;
+  Marks batch[kBatch];
+  for (std::size_t window = 0, in_batch = 0, batch_size = 0; window < n; window += kWindow, ++in_batch) {
+    if (in_batch == batch_size) {
+      batch_size = MarkWindows(p + window, n - window, batch);
+      in_batch = 0;
     }
-#else
-    // Without vectors, every place of a first byte is looked at.
-    (void)more;
-    std::uint32_t bits = 0;
-    for (int j = 0; j < 16; ++j) bits |= (set.anchored_[block[j]] != 0 ? 1u : 0u) << j;
-    return bits;
-#endif
-  }
-
-  static std::uint32_t Find(const SubstringSet& set, std::string_view line, std::uint32_t stop,
-                            std::size_t* stop_at) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    const std::size_t n = line.size();
-    std::uint32_t found = 0;
-    // The substrings anchored at `at`; true when one of `stop` begins there.
-    auto try_at = [&](std::size_t at) {
-      for (std::uint32_t candidates = set.anchored_[bytes[at]]; candidates != 0; candidates &= candidates - 1) {
+    for (std::uint64_t anchors = batch[in_batch].Anchors; anchors != 0; anchors &= anchors - 1) {
+      const std::size_t at = window + static_cast<std::size_t>(std::countr_zero(anchors));
+      for (std::uint32_t candidates = AnchoredAt(p, n, at) & ~found; candidates != 0; candidates &= candidates - 1) {
         const int k = std::countr_zero(candidates);
-        const SubstringSet::Needle& needle = set.needles_[k];
+        const Needle& needle = needles_[static_cast<std::size_t>(k)];
         if (at < needle.AnchorOffset || at - needle.AnchorOffset + needle.Size > n) continue;
         const std::size_t start = at - needle.AnchorOffset;
-        if (!needle.At(line.data() + start)) continue;
+        if (!needle.At(p + start)) continue;
         found |= 1u << k;
         if ((stop >> k) & 1u) {
           *stop_at = start;
-          return true;
+          return found;
         }
       }
-      return false;
-    };
-
-    if (n == 0) return 0;
-    if (n < 16) {
-      // Too short for a block of its own: copied into one.
-      alignas(16) unsigned char block[16] = {};
-      std::memcpy(block, bytes, n);
-      for (std::uint32_t bits = AnchorBits(set, block, false) & ((1u << n) - 1); bits != 0; bits &= bits - 1) {
-        if (try_at(static_cast<std::size_t>(std::countr_zero(bits)))) return found;
-      }
-      return found;
     }
-    // Blocks of sixteen; the last one ends with the line, overlapping the
-    // one before it, so that nothing past the line is read.
-    for (std::size_t base = 0; base < n; base += 16) {
-      std::uint32_t bits;
-      if (base + 16 <= n) {
-        bits = AnchorBits(set, bytes + base, base + 16 < n);
-      } else {
-        // Shifted past the bytes that the block before has looked at.
-        bits = AnchorBits(set, bytes + n - 16, false) >> (base - (n - 16));
-      }
-      for (; bits != 0; bits &= bits - 1) {
-        if (try_at(base + static_cast<std::size_t>(std::countr_zero(bits)))) return found;
-      }
-    }
-    return found;
   }
-};
-
-namespace {
-
-template <bool Pairs, std::size_t... A>
-constexpr auto MakeFindTable(std::index_sequence<A...>) {
-  return std::array<std::uint32_t (*)(const SubstringSet&, std::string_view, std::uint32_t, std::size_t*),
-                    sizeof...(A)>{&FindWithAnchors<A, Pairs>::Find...};
+  return found;
 }
 
-}  // namespace
-
-SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::string_view common_to_rare) {
+SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::string_view common_to_rare,
+                           Marking marking) {
   auto rarity = [common_to_rare](char c) {
     const std::size_t at = common_to_rare.find(c);
     return at == std::string_view::npos ? common_to_rare.size() : at;
   };
   const std::size_t count = std::min(needles.size(), kMaxNeedles);
-  // Pairs only when every substring has two bytes to anchor at.
-  bool pairs = true;
-  for (std::size_t k = 0; k < count; ++k) pairs = pairs && needles[k].size() != 1;
-
-  std::array<std::uint16_t, kMaxNeedles> anchors{};  // first byte, then the second
+  // The distinct anchors, each the first byte and 256 or the second.
+  std::array<std::pair<int, int>, kMaxNeedles> anchors{};
+  std::size_t anchor_count = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const std::string_view needle = needles[k];
     if (needle.empty()) continue;
@@ -166,25 +153,52 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
     }
     // The rarest byte with the rarer of its neighbours; the pair starts at
     // the first of the two.
-    if (pairs && (anchor + 1 == needle.size() ||
-                  (anchor > 0 && rarity(needle[anchor - 1]) > rarity(needle[anchor + 1])))) {
+    if (needle.size() > 1 && (anchor + 1 == needle.size() ||
+                              (anchor > 0 && rarity(needle[anchor - 1]) > rarity(needle[anchor + 1])))) {
       --anchor;
     }
     const auto first = static_cast<unsigned char>(needle[anchor]);
-    const unsigned char second = pairs ? static_cast<unsigned char>(needle[anchor + 1]) : 0;
-    const auto key = static_cast<std::uint16_t>(first << 8 | second);
-    if (std::find(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count_), key) ==
-        anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count_)) {
-      anchor_blocks_[anchor_count_].fill(first);
-      second_blocks_[anchor_count_].fill(second);
-      anchors[anchor_count_++] = key;
-    }
+    const int second = needle.size() > 1 ? static_cast<unsigned char>(needle[anchor + 1]) : 256;
     needles_[k] = Needle(needle, anchor);
-    anchored_[first] |= 1u << k;
+    by_first_[first] |= 1u << k;
+    for (int b = 0; b < 256; ++b) {
+      if (second == 256 || second == b) by_second_[static_cast<std::size_t>(b)] |= 1u << k;
+    }
+    if (needle.find(kLineEnd) != std::string_view::npos) holding_line_end_ |= 1u << k;
+    const std::pair<int, int> key{first, second};
+    if (std::find(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count), key) ==
+        anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count)) {
+      anchors[anchor_count++] = key;
+    }
   }
-  static constexpr auto kPairFinds = MakeFindTable<true>(std::make_index_sequence<kMaxNeedles + 1>());
-  static constexpr auto kByteFinds = MakeFindTable<false>(std::make_index_sequence<kMaxNeedles + 1>());
-  find_ = pairs ? kPairFinds[anchor_count_] : kByteFinds[anchor_count_];
+
+  // Sixteen groups: one pair each when there are no more, otherwise pairs
+  // of like first bytes together, so that few places are marked falsely.
+  std::sort(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count));
+  for (std::size_t a = 0; a < anchor_count; ++a) {
+    const std::size_t group = anchor_count <= 16 ? a : a * 16 / anchor_count;
+    const std::size_t set_of_eight = group / 8;
+    const auto bit = static_cast<std::uint8_t>(1u << (group % 8));
+    auto mark = [&](std::size_t table, int nibble) {
+      nibble_groups_[set_of_eight * 4 + table][static_cast<std::size_t>(nibble)] |= bit;
+      nibble_groups_[set_of_eight * 4 + table][static_cast<std::size_t>(nibble) + 16] |= bit;
+    };
+    const auto [first, second] = anchors[a];
+    mark(0, first & 15);
+    mark(1, first >> 4);
+    for (int nibble = 0; nibble < 16; ++nibble) {
+      if (second == 256 || nibble == (second & 15)) mark(2, nibble);
+      if (second == 256 || nibble == (second >> 4)) mark(3, nibble);
+    }
+  }
+
+  mark_ = &Marker::Plain;
+#if defined(ORVANTA_MARK_WITH_AVX2)
+  __builtin_cpu_init();  // the sets are made before main, perhaps before the processor was asked
+  if (marking == Marking::kFastest && __builtin_cpu_supports("avx2")) mark_ = &Marker::WithAvx2;
+#else
+  (void)marking;
+#endif
 }
 
 }  // namespace orvanta

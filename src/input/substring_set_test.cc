@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <random>
 #include <string>
 #include <string_view>
@@ -130,6 +132,63 @@ TEST(SubstringSet, FindsWhatASearchFindsWhenAnchoredAtPairs) {
     // Seen from every start, so that each block boundary falls everywhere.
     const std::string_view view = std::string_view(line).substr(std::min<std::size_t>(line.size(), round % 17));
     ASSERT_EQ(set.Find(view), Expected(needles, view)) << '"' << view << '"';
+  }
+}
+
+// Many lines at once, by both ways of marking, against the plain search
+// of each line as the text reader splits and cuts them: line ends of
+// every kind, lines shorter and longer than the limit, substrings across
+// it and across the 64-byte windows, and substrings holding a CR, which
+// a line never holds.
+TEST(SubstringSet, FindsInManyLinesWhatASearchOfEachLineFinds) {
+  using namespace std::string_view_literals;
+  const std::vector<std::string_view> needles = {
+      "called at", "ab", "abcab", "Error Correction", "bbbbbbbbbbbbbbbbbbbb", "a c", "ca", "ANSI", "b",
+      "c\0"sv, "\n\na"sv, "a\rb"sv, "bq", "qb", "ab\r"sv};
+  const std::uint32_t holding_cr = (1u << 11) | (1u << 14);
+  const std::string alphabet = "abc ABCINSErorcliedtnq\0\n\n\r"s;
+  std::mt19937 random(20261224);
+  for (const auto marking : {SubstringSet::Marking::kFastest, SubstringSet::Marking::kPlain}) {
+    const SubstringSet set(std::span<const std::string_view>(needles), " abc", marking);
+    for (int round = 0; round < 3000; ++round) {
+      std::string text(random() % 700, ' ');
+      for (char& c : text) c = alphabet[random() % alphabet.size()];
+      for (int k = static_cast<int>(random() % 8); k > 0 && !text.empty(); --k) {
+        const std::string_view needle = needles[random() % needles.size()];
+        text.replace(random() % text.size(), needle.size(), needle);
+      }
+      const std::size_t limit = std::array<std::size_t, 4>{255, 64, 5, 1000}[random() % 4];
+      const std::uint32_t stop = 1u << (random() % needles.size());
+
+      // The lines as the reader gives them; what is behind the last CR is
+      // left out.
+      struct Line {
+        std::string text;
+        std::uint32_t found;
+        std::size_t stop_at;
+      };
+      std::vector<Line> expected;
+      for (std::string_view rest = text; rest.find('\r') != std::string_view::npos;) {
+        const std::string_view line = rest.substr(0, std::min(rest.find('\r'), limit));
+        std::uint32_t found = Expected(needles, line) & ~holding_cr;
+        const std::size_t stop_at = (found & stop) != 0 ? line.find(needles[std::countr_zero(stop)])
+                                                         : SubstringSet::kNotFound;
+        expected.push_back({std::string(line), found, stop_at});
+        rest.remove_prefix(rest.find('\r') + 1);
+        if (!rest.empty() && rest.front() == '\n') rest.remove_prefix(1);
+      }
+      std::vector<Line> lines;
+      set.FindInLines(text, limit, stop, [&](std::string_view line, std::uint32_t found, std::size_t stop_at) {
+        lines.push_back({std::string(line), found, stop_at});
+      });
+      ASSERT_EQ(lines.size(), expected.size()) << "round " << round;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].text, expected[i].text) << "round " << round << ", line " << i;
+        ASSERT_EQ(lines[i].found, expected[i].found) << "round " << round << ", line " << i << ": " << lines[i].text;
+        ASSERT_EQ(lines[i].stop_at, expected[i].stop_at) << "round " << round << ", line " << i;
+        ASSERT_EQ(set.Find(lines[i].text), expected[i].found) << "round " << round << ", line " << i;
+      }
+    }
   }
 }
 

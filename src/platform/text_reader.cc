@@ -139,6 +139,21 @@ int TextReader::ReadLine(std::string_view* line) {
   return err;
 }
 
+int TextReader::ReadWholeLines(std::string_view* lines) {
+  *lines = std::string_view();
+  if (int err = SkipLineFeed(); err != dos::kOk) return err;
+  while (pos_ == length_ && !ended_) {
+    if (int err = Fill(); err != dos::kOk) return err;
+  }
+  const std::string_view rest(buffer_.data() + pos_, length_ - pos_);
+  const std::size_t last_cr = rest.rfind('\r');
+  if (last_cr == std::string_view::npos) return dos::kOk;
+  *lines = rest.substr(0, last_cr + 1);
+  pos_ += last_cr + 1;
+  after_cr_ = true;  // an LF next, here or after a refill, still belongs to it
+  return dos::kOk;
+}
+
 int TextReader::Close() {
   if (!file_) return dos::kOk;
   const int err = file_->Close();

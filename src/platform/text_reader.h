@@ -33,6 +33,12 @@ class TextReader {
   /// As ReadLine, without copying the line where it can: `*line` shows it
   /// in the reader's own buffer, valid until the next call on the reader.
   int ReadLine(std::string_view* line);
+  /// The whole lines that stand in the buffer, each with the CR that ends
+  /// it (and the LFs behind all but the last), as one view of the buffer,
+  /// valid until the next call on the reader; the lines are not cut to 255
+  /// characters. Empty when the next line does not end in the buffer: it
+  /// is then read with ReadLine, or the file is at its end.
+  int ReadWholeLines(std::string_view* lines);
   int Close();
 
  private:

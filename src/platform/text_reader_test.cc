@@ -38,6 +38,38 @@ std::vector<std::string> ReadAll(const std::string& contents, std::size_t buffer
   return lines;
 }
 
+// The same, taking the lines that stand whole in the buffer at once and
+// splitting them here, each line that runs past the buffer read alone.
+std::vector<std::string> ReadAllWhole(const std::string& contents, std::size_t buffer_size) {
+  FakeFileSystem fs;
+  fs.AddFile("F", contents);
+  std::unique_ptr<SequentialFile> file;
+  EXPECT_EQ(fs.OpenSequential("F", NameMatch::kExact, &file), dos::kOk);
+  TextReader reader(std::move(file), buffer_size);
+  std::vector<std::string> lines;
+  for (;;) {
+    std::string_view whole;
+    EXPECT_EQ(reader.ReadWholeLines(&whole), dos::kOk);
+    if (!whole.empty()) {
+      EXPECT_EQ(whole.back(), '\r');
+      while (!whole.empty()) {
+        const std::size_t cr = whole.find('\r');
+        lines.emplace_back(whole.substr(0, std::min<std::size_t>(cr, Str255::kCapacity)));
+        whole.remove_prefix(cr + 1);
+        if (!whole.empty() && whole.front() == '\n') whole.remove_prefix(1);
+      }
+      continue;
+    }
+    bool at_end = false;
+    EXPECT_EQ(reader.AtEnd(&at_end), dos::kOk);
+    if (at_end) break;
+    std::string_view line;
+    EXPECT_EQ(reader.ReadLine(&line), dos::kOk);
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
 TEST(TextReader, ReadsDosLines) {
   const std::string long_line = std::string(255, 'x') + "TAIL";
   struct Case {
@@ -46,6 +78,7 @@ TEST(TextReader, ReadsDosLines) {
     std::vector<std::string> lines;
   } cases[] = {
       {"empty file", "", {}},
+      {"CR LF across many lines", "one\r\ntwo\rthree\r\n\r\nfour\nfive\r\n", {"one", "two", "three", "", "four\nfive"}},
       {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
       {"no final line end", "one\r\ntwo", {"one", "two"}},
       {"CR alone", "one\rtwo\r", {"one", "two"}},
@@ -61,6 +94,7 @@ TEST(TextReader, ReadsDosLines) {
     for (std::size_t buffer : {1, 2, 3, 7, 64 * 1024}) {
       EXPECT_EQ(ReadAll(c.contents, buffer), c.lines) << c.name << ", buffer " << buffer;
       EXPECT_EQ(ReadAll(c.contents, buffer, true), c.lines) << c.name << ", buffer " << buffer << ", in place";
+      EXPECT_EQ(ReadAllWhole(c.contents, buffer), c.lines) << c.name << ", buffer " << buffer << ", whole lines";
     }
   }
 }
