@@ -13,12 +13,11 @@
 namespace orvanta {
 namespace {
 
-// Bytes from the most to the least common: as counted in a callers log's
-// lines up to "called at", and, roughly, in whole call lines, where times,
-// dates and the names' capitals are everywhere and the "b" of "baud" comes
-// once. The searches anchor each substring at its rarest byte.
-constexpr std::string_view kLogBytes = " eorgdlcnEaiItfLNsPAu#S:phD5CBMOZRvwm.2FT04bU73618WxY9XVH-KGyJQq";
-constexpr std::string_view kCallLineBytes = " 0123456789:-eaolnrtcdsiuEALNRIOSTMYDCBHKWUPVFGJXZQb";
+// Bytes from the most to the least common, as counted in a callers log:
+// blanks and the digits of times, dates and speeds everywhere, and the
+// "b" of "baud" once a call, so that the speeds are anchored at " b". The
+// search anchors each substring at its rarest byte.
+constexpr std::string_view kLogBytes = " 0123456789eorgdlcnEaitIfLNsPAu#S:phDCBMOZRvwm.FTUWxYXVH-KGyJQqb";
 
 // A substring of the host BBS's own words, case and leading blanks
 // included, and the counter that a line holding it raises.
@@ -58,28 +57,24 @@ constexpr std::array<CountedSubstring, 7> kCallSubstrings = {{
     {" LOCAL LOG", &CallTally::LocalCount},
 }};
 
-// A line's search: "called at", which tells a call line, is bit 0 and
-// activity i bit i + 1. A call line's search: call substring i is bit i.
+// One search for every line: "called at", which tells a call line, is
+// bit 0, activity i bit i + 1 and call substring i bit i + 16. What a line
+// is decides which of the bits count.
 constexpr std::uint32_t kCallBit = 1;
+constexpr int kFirstActivityBit = 1;
+constexpr int kFirstCallSubstringBit = kFirstActivityBit + static_cast<int>(kActivities.size());
+constexpr std::uint32_t kActivityBits = ((1u << kActivities.size()) - 1) << kFirstActivityBit;
 
-template <std::size_t N>
-constexpr std::array<std::string_view, N + 1> WithCalledAt(const std::array<CountedSubstring, N>& counted) {
-  std::array<std::string_view, N + 1> all{"called at"};
-  for (std::size_t i = 0; i < N; ++i) all[i + 1] = counted[i].Substring;
+constexpr auto kLogSubstringList = [] {
+  std::array<std::string_view, kFirstCallSubstringBit + kCallSubstrings.size()> all{"called at"};
+  for (std::size_t i = 0; i < kActivities.size(); ++i) all[kFirstActivityBit + i] = kActivities[i].Substring;
+  for (std::size_t i = 0; i < kCallSubstrings.size(); ++i) {
+    all[kFirstCallSubstringBit + i] = kCallSubstrings[i].Substring;
+  }
   return all;
-}
-
-template <std::size_t N>
-constexpr std::array<std::string_view, N> SubstringsOf(const std::array<CountedSubstring, N>& counted) {
-  std::array<std::string_view, N> all{};
-  for (std::size_t i = 0; i < N; ++i) all[i] = counted[i].Substring;
-  return all;
-}
-
-constexpr auto kLineSubstringList = WithCalledAt(kActivities);
-constexpr auto kCallSubstringList = SubstringsOf(kCallSubstrings);
-const SubstringSet kLineSearch(kLineSubstringList, kLogBytes);
-const SubstringSet kCallSearch(kCallSubstringList, kCallLineBytes);
+}();
+static_assert(kLogSubstringList.size() <= SubstringSet::kMaxNeedles);
+const SubstringSet kLogSearch(kLogSubstringList, kLogBytes);
 
 // The hour and the speed stand at fixed distances from "called at".
 constexpr std::size_t kHourOffset = 10;
@@ -136,7 +131,8 @@ void RaiseFound(CallTally& tally, const std::array<CountedSubstring, N>& counted
   }
 }
 
-void CountCall(RunState& state, std::string_view line, std::size_t called_at) {
+// `found` as the line search gives it for the call line.
+void CountCall(RunState& state, std::string_view line, std::uint32_t found, std::size_t called_at) {
   CallTally& tally = state.tally;
   Raise(tally.CallCount);
   ShowCallCounter(state.console, tally.CallCount);
@@ -144,26 +140,29 @@ void CountCall(RunState& state, std::string_view line, std::size_t called_at) {
   const std::int32_t hour = FieldNumber(line, called_at + kHourOffset, kHourWidth);
   if (hour >= 0 && hour < static_cast<std::int32_t>(tally.HourCount.size())) Raise(tally.HourCount[hour]);
 
-  RaiseFound(tally, kCallSubstrings, kCallSearch.Find(line));
+  RaiseFound(tally, kCallSubstrings, found >> kFirstCallSubstringBit);
   if (FieldNumber(line, called_at + kSpeedOffset, kSpeedWidth) > kFastestNamedSpeed) {
     Raise(tally.Speed14400Count);
   }
 }
 
-// One line after the first, with what the line search found in it: a
-// call, or a line of what a caller did.
+// One line after the first, with all that the search found in the whole
+// of it and the first place of "called at": a call, or a line of what a
+// caller did.
 void ClassifyLine(RunState& state, std::string_view line, std::uint32_t found, std::size_t called_at) {
   if ((found & kCallBit) != 0) {
-    CountCall(state, line, called_at);
+    CountCall(state, line, found, called_at);
   } else {
-    RaiseFound(state.tally, kActivities, found >> 1);
+    RaiseFound(state.tally, kActivities, (found & kActivityBits) >> kFirstActivityBit);
   }
 }
 
+// A line on its own, which ran on past the reader's buffer: the search
+// that stops at "called at" gives its place, the whole search the rest.
 void ClassifyLine(RunState& state, std::string_view line) {
   std::size_t called_at = 0;
-  const std::uint32_t found = kLineSearch.Find(line, kCallBit, &called_at);
-  ClassifyLine(state, line, found, called_at);
+  kLogSearch.Find(line, kCallBit, &called_at);
+  ClassifyLine(state, line, kLogSearch.Find(line), called_at);
 }
 
 // With faster modems in the log, the slowest ones are counted with 2400.
@@ -187,10 +186,10 @@ bool ClassifyWholeLines(RunState& state) {
   if (int err = state.callers_log->ReadWholeLines(&lines); err != dos::kOk) {
     FailRun(state.console, err, site::kLogRead);
   }
-  kLineSearch.FindInLines(lines, Str255::kCapacity, kCallBit,
-                          [&state](std::string_view line, std::uint32_t found, std::size_t called_at) {
-                            ClassifyLine(state, line, found, called_at);
-                          });
+  kLogSearch.FindInLines(lines, Str255::kCapacity, kCallBit,
+                         [&state](std::string_view line, std::uint32_t found, std::size_t called_at) {
+                           ClassifyLine(state, line, found, called_at);
+                         });
   return !lines.empty();
 }
 
