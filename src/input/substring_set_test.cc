@@ -24,6 +24,21 @@ std::uint32_t Expected(const std::vector<std::string_view>& needles, std::string
   return bits;
 }
 
+// A random line of up to 63 characters from `alphabet` (every hundredth
+// round 192 more), which half the time holds one of `needles` whole at a
+// random place, cut to 255 characters.
+std::string RandomLine(std::mt19937& random, int round, const std::string& alphabet,
+                       const std::vector<std::string_view>& needles) {
+  std::string line(random() % 64 + (round % 100 == 0 ? 192 : 0), ' ');
+  for (char& c : line) c = alphabet[random() % alphabet.size()];
+  if (random() % 2 == 0 && !line.empty()) {
+    const std::string_view needle = needles[random() % needles.size()];
+    line.replace(random() % line.size(), needle.size(), needle);
+    line.resize(std::min<std::size_t>(line.size(), 255));
+  }
+  return line;
+}
+
 TEST(SubstringSet, FindsWhatASearchForEachSubstringFinds) {
   // Substrings that share anchor bytes and first bytes, of one to sixteen
   // bytes and longer, built from a small alphabet so that near misses are
@@ -35,14 +50,7 @@ TEST(SubstringSet, FindsWhatASearchForEachSubstringFinds) {
   std::mt19937 random(20261222);
   const std::string alphabet = "abc ABCINSErorcliedtn";
   for (int round = 0; round < 20000; ++round) {
-    std::string line(random() % 64 + (round % 100 == 0 ? 192 : 0), ' ');
-    for (char& c : line) c = alphabet[random() % alphabet.size()];
-    // Now and then a substring whole, at a random place.
-    if (random() % 2 == 0 && !line.empty()) {
-      const std::string_view needle = needles[random() % needles.size()];
-      line.replace(random() % line.size(), needle.size(), needle);
-      line.resize(std::min<std::size_t>(line.size(), 255));
-    }
+    const std::string line = RandomLine(random, round, alphabet, needles);
     ASSERT_EQ(set.Find(line), Expected(needles, line)) << '"' << line << '"';
   }
 }
@@ -122,13 +130,7 @@ TEST(SubstringSet, FindsWhatASearchFindsWhenAnchoredAtPairs) {
   std::mt19937 random(20261223);
   const std::string alphabet = "abc ABCINSErorcliedtnq\0"s;
   for (int round = 0; round < 20000; ++round) {
-    std::string line(random() % 64 + (round % 100 == 0 ? 192 : 0), ' ');
-    for (char& c : line) c = alphabet[random() % alphabet.size()];
-    if (random() % 2 == 0 && !line.empty()) {
-      const std::string_view needle = needles[random() % needles.size()];
-      line.replace(random() % line.size(), needle.size(), needle);
-      line.resize(std::min<std::size_t>(line.size(), 255));
-    }
+    const std::string line = RandomLine(random, round, alphabet, needles);
     // Seen from every start, so that each block boundary falls everywhere.
     const std::string_view view = std::string_view(line).substr(std::min<std::size_t>(line.size(), round % 17));
     ASSERT_EQ(set.Find(view), Expected(needles, view)) << '"' << view << '"';
