@@ -11,15 +11,20 @@
 namespace orvanta {
 namespace {
 
+// A reader of `contents` through a buffer of `buffer_size`; `fs` holds the file.
+TextReader OpenReader(FakeFileSystem& fs, const std::string& contents, std::size_t buffer_size) {
+  fs.AddFile("F", contents);
+  std::unique_ptr<SequentialFile> file;
+  EXPECT_EQ(fs.OpenSequential("F", NameMatch::kExact, &file), dos::kOk);
+  return TextReader(std::move(file), buffer_size);
+}
+
 // Every line until the reader says it is at the end, read through a buffer
 // of `buffer_size` so that line ends fall across refills; `in_place` reads
 // each line as a view of the reader's buffer.
 std::vector<std::string> ReadAll(const std::string& contents, std::size_t buffer_size, bool in_place = false) {
   FakeFileSystem fs;
-  fs.AddFile("F", contents);
-  std::unique_ptr<SequentialFile> file;
-  EXPECT_EQ(fs.OpenSequential("F", NameMatch::kExact, &file), dos::kOk);
-  TextReader reader(std::move(file), buffer_size);
+  TextReader reader = OpenReader(fs, contents, buffer_size);
   std::vector<std::string> lines;
   for (;;) {
     bool at_end = false;
@@ -42,10 +47,7 @@ std::vector<std::string> ReadAll(const std::string& contents, std::size_t buffer
 // splitting them here, each line that runs past the buffer read alone.
 std::vector<std::string> ReadAllWhole(const std::string& contents, std::size_t buffer_size) {
   FakeFileSystem fs;
-  fs.AddFile("F", contents);
-  std::unique_ptr<SequentialFile> file;
-  EXPECT_EQ(fs.OpenSequential("F", NameMatch::kExact, &file), dos::kOk);
-  TextReader reader(std::move(file), buffer_size);
+  TextReader reader = OpenReader(fs, contents, buffer_size);
   std::vector<std::string> lines;
   for (;;) {
     std::string_view whole;
