@@ -4,5 +4,5 @@
 
 int main() {
   auto platform = orvanta::NewHostPlatform();
-  return orvanta::RunOrvanta(*platform);
+  return platform->Finish(orvanta::RunOrvanta(*platform));
 }

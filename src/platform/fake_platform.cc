@@ -113,6 +113,18 @@ class FakeWritableFile final : public WritableFile {
   bool closed_ = false;
 };
 
+class FakeFileLock final : public FileLock {
+ public:
+  FakeFileLock(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {
+    fs_->locks_held.insert(path_);
+  }
+  ~FakeFileLock() override { fs_->locks_held.erase(path_); }
+
+ private:
+  FakeFileSystem* fs_;
+  std::string path_;
+};
+
 }  // namespace
 
 void FakeFileSystem::AddFile(const std::string& path, std::string contents) {
@@ -200,11 +212,39 @@ int FakeFileSystem::Rename(const std::string& dos_from, const std::string& dos_t
   const std::string from = NativePath(dos_from);
   const std::string to = NativePath(dos_to);
   if (int err = FaultFor(rename_errors, to); err != 0) return err;
+  if (int err = FaultFor(rename_from_errors, from); err != 0) return err;
   const auto it = files.find(from);
   if (it == files.end()) return MissingError(from);
+  if (directories.count(to) != 0) return dos::kAccessDenied;
   std::string contents = std::move(it->second);
   files.erase(it);
   files[to] = std::move(contents);
+  return dos::kOk;
+}
+
+int FakeFileSystem::Link(const std::string& dos_from, const std::string& dos_to) {
+  const std::string from = NativePath(dos_from);
+  const std::string to = NativePath(dos_to);
+  if (int err = FaultFor(link_errors, to); err != 0) return err;
+  const auto it = files.find(from);
+  if (it == files.end()) return MissingError(from);
+  if (files.count(to) != 0 || directories.count(to) != 0) return dos::kAccessDenied;
+  // Nothing writes to a linked file, so a copy behaves as a second name.
+  files[to] = it->second;
+  return dos::kOk;
+}
+
+int FakeFileSystem::CheckReplaceable(const std::string& dos_path) {
+  return directories.count(NativePath(dos_path)) != 0 ? dos::kAccessDenied : dos::kOk;
+}
+
+int FakeFileSystem::TryLock(const std::string& dos_path, std::unique_ptr<FileLock>* lock) {
+  const std::string path = NativePath(dos_path);
+  if (int err = FaultFor(lock_errors, path); err != 0) return err;
+  if (!DirectoryExists(path)) return dos::kPathNotFound;
+  if (locks_held.count(path) != 0) return dos::kLockViolation;
+  lock_files.insert(path);
+  *lock = std::make_unique<FakeFileLock>(this, path);
   return dos::kOk;
 }
 

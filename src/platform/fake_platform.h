@@ -30,7 +30,12 @@ class FakeFileSystem final : public FileSystem {
   std::map<std::string, int> read_errors;    // every read
   std::map<std::string, int> close_errors;
   std::map<std::string, int> remove_errors;
-  std::map<std::string, int> rename_errors;  // by target
+  std::map<std::string, int> rename_errors;       // by target
+  std::map<std::string, int> rename_from_errors;  // by source
+  std::map<std::string, int> link_errors;         // by the new name
+  /// Faults of TryLock by lock path: dos::kLockViolation is a lock that
+  /// another run holds, any other number a file system refusing locks.
+  std::map<std::string, int> lock_errors;
   /// Files that open for reading but not for writing (read-only).
   std::set<std::string> read_only;
   /// Bytes that writes may still take, over all files; a write past it is
@@ -45,6 +50,10 @@ class FakeFileSystem final : public FileSystem {
   std::vector<std::string> closed;
   /// Files that are open now, by path.
   std::map<std::string, int> open_count;
+  /// Lock files made by TryLock, and the locks held now. Lock files are
+  /// kept apart from `files`, which hold what a run reads and writes.
+  std::set<std::string> lock_files;
+  std::set<std::string> locks_held;
 
   void AddFile(const std::string& path, std::string contents);
   void AddDirectory(const std::string& path);
@@ -55,6 +64,9 @@ class FakeFileSystem final : public FileSystem {
   int Create(const std::string& path, std::unique_ptr<WritableFile>* file) override;
   int Remove(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int CheckReplaceable(const std::string& path) override;
+  int TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
 
   // Used by the fake files.
   int FaultFor(const std::map<std::string, int>& faults, const std::string& path) const;
@@ -75,8 +87,13 @@ class FakePlatform final : public Platform {
   std::uint64_t memory = 523'776;
   /// Draws handed out before the seeded source is used.
   std::deque<int> scripted_draws;
-  /// Asked at every console write; true is a keyboard break.
+  /// Asked at every console write; true is a keyboard break, or the stop
+  /// request `stop` when that is set.
   std::function<bool()> break_when;
+  int stop = 0;
+  /// Called at every Pause, after counting it.
+  std::function<void()> on_pause;
+  int pauses = 0;
 
   /// Every final screen shown, and how many frames were presented.
   std::optional<Screen> final_screen;
@@ -94,6 +111,11 @@ class FakePlatform final : public Platform {
   int RandomBelow(int bound) override;
   std::uint64_t MemoryAvailable() override { return memory; }
   bool TakeBreak() override { return break_when && break_when(); }
+  int StopRequest() override { return stop; }
+  void Pause(std::chrono::milliseconds) override {
+    ++pauses;
+    if (on_pause) on_pause();
+  }
   void Present(const Screen& screen, bool final) override;
   bool FrameDue() override { return frame_due; }
 

@@ -51,6 +51,13 @@ enum class NameMatch {
   kFoldCase,
 };
 
+/// An exclusive hold on a lock file, released when the object goes (and by
+/// the system should the process die holding it).
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 /// The file system, behind one seam so that tests can inject faults.
 class FileSystem {
  public:
@@ -65,8 +72,23 @@ class FileSystem {
   virtual int Create(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
   /// A file that does not exist is dos::kFileNotFound (or kPathNotFound).
   virtual int Remove(const std::string& path) = 0;
-  /// Puts `from` in the place of `to`, replacing it in one step.
+  /// Puts `from` in the place of `to`, replacing it in one step: a reader
+  /// of `to` finds the old file or the new one, never neither.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  /// Gives the file `from` the second name `to`, which must not exist (a
+  /// hard link). A file system without links refuses with a failure; the
+  /// caller copies instead.
+  virtual int Link(const std::string& from, const std::string& to) = 0;
+  /// Whether a file renamed onto `path` can take its place: kOk when
+  /// nothing is there or a file is, else the failure the rename would give
+  /// (a directory: dos::kAccessDenied). Nothing is changed.
+  virtual int CheckReplaceable(const std::string& path) = 0;
+  /// Takes the exclusive advisory lock on `path` without waiting, creating
+  /// the lock file empty if there is none (it is never removed, as another
+  /// run may be waiting on it). kOk with `*lock` set; dos::kLockViolation
+  /// while another holder has it; any other failure when the lock cannot
+  /// be had at all (a file system that refuses locks).
+  virtual int TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
 };
 
 /// The real file system of this machine.

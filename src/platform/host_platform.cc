@@ -14,19 +14,42 @@ namespace orvanta {
 namespace {
 
 volatile std::sig_atomic_t g_break = 0;
+volatile std::sig_atomic_t g_stop = 0;  // the first stop signal that came
+
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void OnKeyboardBreak(int) { g_break = 1; }
+
+extern "C" void OnStop(int signal) {
+  if (g_stop == 0) g_stop = signal;
+  g_break = 1;
+}
+
+void Catch(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(signal, &action, nullptr);
+}
+
+// A stop signal that was ignored when the run began (nohup, say) stays
+// ignored.
+void CatchStops() {
+  for (const int signal : kStopSignals) {
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    Catch(signal, OnStop);
+  }
+}
 
 class HostPlatform final : public Platform {
  public:
   HostPlatform()
       : files_(NewPosixFileSystem()),
         renderer_(STDOUT_FILENO, TerminalRenderer::IsLargeTerminal(STDOUT_FILENO)) {
-    struct sigaction action {};
-    action.sa_handler = OnKeyboardBreak;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
+    Catch(SIGINT, OnKeyboardBreak);
+    CatchStops();
     // Past a file size limit a write should fail and be reported, not kill
     // the run halfway through the bulletin.
     ::signal(SIGXFSZ, SIG_IGN);
@@ -74,6 +97,22 @@ class HostPlatform final : public Platform {
     if (g_break == 0) return false;
     g_break = 0;
     return true;
+  }
+
+  int StopRequest() override { return g_stop; }
+
+  // Ends by the stop signal itself, so that the shell and a supervisor see
+  // it as the cause (status 128 + its number).
+  int Finish(int status) override {
+    const int stop = g_stop;
+    if (stop == 0) return status;
+    ::signal(stop, SIG_DFL);
+    sigset_t only {};
+    sigemptyset(&only);
+    sigaddset(&only, stop);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(stop);
+    return 128 + stop;
   }
 
   void Present(const Screen& screen, bool final) override { renderer_.Present(screen, final); }

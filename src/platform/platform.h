@@ -1,8 +1,10 @@
 #ifndef ORVANTA_PLATFORM_PLATFORM_H_
 #define ORVANTA_PLATFORM_PLATFORM_H_
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -34,8 +36,20 @@ class Platform {
   virtual int RandomBelow(int bound) = 0;
   /// Bytes of memory still available to the run.
   virtual std::uint64_t MemoryAvailable() = 0;
-  /// Whether a keyboard break has come since the last call; asking clears it.
+  /// Whether a keyboard break or a stop request has come since the last
+  /// call; asking clears it.
   virtual bool TakeBreak() = 0;
+  /// The stop request that has come, 0 when none: on POSIX the number of
+  /// a SIGTERM, SIGHUP or SIGQUIT. A break that comes with one ends the run
+  /// as a keyboard break does for the files, without its "^C" and with
+  /// status 128 + the number. It stays set for Finish.
+  virtual int StopRequest() { return 0; }
+  /// The last thing the program does: ends the process by the stop
+  /// request that came, as if it had not been caught; returns `status`
+  /// when none came.
+  virtual int Finish(int status) { return status; }
+  /// Waits a little, as while another run holds the display pair's lock.
+  virtual void Pause(std::chrono::milliseconds how_long) { std::this_thread::sleep_for(how_long); }
   /// Shows the screen as it now is. Called after every console change with
   /// `final` false (an implementation may skip frames), and once with
   /// `final` true when the run ends, however it ends.
@@ -46,7 +60,8 @@ class Platform {
 };
 
 /// The machine this runs on: its file system, clock and terminal, with the
-/// keyboard break (SIGINT) caught for the run.
+/// keyboard break (SIGINT) and the stop requests (SIGTERM, SIGHUP, SIGQUIT)
+/// caught for the run.
 std::unique_ptr<Platform> NewHostPlatform();
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,26 @@ class PosixWritableFile final : public WritableFile {
   int fd_;
 };
 
+// flock rather than fcntl: its lock belongs to the open file, so a second
+// open in the same process is held off too, and closing another descriptor
+// of the file does not drop it.
+class PosixFileLock final : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { CloseFd(&fd_); }
+
+ private:
+  int fd_;
+};
+
+// Opens the lock file for writing, creating it; one left read-only by
+// another user still locks when opened for reading.
+int OpenLockFile(const std::string& native, int* fd) {
+  *fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (*fd < 0 && errno == EACCES) *fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  return *fd >= 0 ? dos::kOk : DosErrorFromErrno(errno, native);
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   int OpenSequential(const std::string& path, NameMatch match,
@@ -199,6 +220,33 @@ class PosixFileSystem final : public FileSystem {
     const std::string native_to = NativePath(to);
     if (::rename(NativePath(from).c_str(), native_to.c_str()) == 0) return dos::kOk;
     return DosErrorFromErrno(errno, native_to);
+  }
+
+  int Link(const std::string& from, const std::string& to) override {
+    const std::string native_to = NativePath(to);
+    if (::link(NativePath(from).c_str(), native_to.c_str()) == 0) return dos::kOk;
+    return DosErrorFromErrno(errno, native_to);
+  }
+
+  int CheckReplaceable(const std::string& path) override {
+    const std::string native = NativePath(path);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT ? dos::kOk : DosErrorFromErrno(errno, native);
+    return S_ISDIR(st.st_mode) ? dos::kAccessDenied : dos::kOk;
+  }
+
+  int TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    const std::string native = NativePath(path);
+    int fd = -1;
+    if (int err = OpenLockFile(native, &fd); err != dos::kOk) return err;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      CloseFd(&fd);
+      return err == EWOULDBLOCK ? dos::kLockViolation : DosErrorFromErrno(err, native);
+    }
+    *lock = std::make_unique<PosixFileLock>(fd);
+    return dos::kOk;
   }
 
  private:

@@ -193,6 +193,40 @@ TEST(PosixFiles, RecordReadsStopAtTheEndOfTheFile) {
   EXPECT_EQ(records->Close(), dos::kOk);
 }
 
+// What the display pair's replacement relies on: a second name for the old
+// file, a rename over a file but not over a directory.
+TEST(PosixFiles, LinksAndReplaceableTargets) {
+  ScratchDir dir;
+  dir.Write("BULLET1.BBS", "old");
+  stdfs::create_directories(dir / "BULLET1.CLR");
+  auto files = NewPosixFileSystem();
+  EXPECT_EQ(files->Link(dir / "BULLET1.BBS", dir / "BULLET1.BK$"), dos::kOk);
+  EXPECT_EQ(stdfs::hard_link_count(dir / "BULLET1.BBS"), 2u);
+  EXPECT_EQ(files->Link(dir / "BULLET1.BBS", dir / "BULLET1.BK$"), dos::kAccessDenied) << "the name is taken";
+  EXPECT_EQ(files->Link(dir / "absent", dir / "other"), dos::kFileNotFound);
+
+  EXPECT_EQ(files->CheckReplaceable(dir / "BULLET1.BBS"), dos::kOk);
+  EXPECT_EQ(files->CheckReplaceable(dir / "absent"), dos::kOk);
+  EXPECT_EQ(files->CheckReplaceable(dir / "BULLET1.CLR"), dos::kAccessDenied);
+}
+
+// The lock belongs to the open lock file, so it holds off a second taker
+// in this process as it does another process; the file stays when it goes.
+TEST(PosixFiles, ALockIsHeldUntilItsHolderGoes) {
+  ScratchDir dir;
+  auto files = NewPosixFileSystem();
+  std::unique_ptr<FileLock> first, second;
+  ASSERT_EQ(files->TryLock(dir / "BULLET1.LK$", &first), dos::kOk);
+  EXPECT_EQ(files->TryLock(dir / "BULLET1.LK$", &second), dos::kLockViolation);
+  EXPECT_EQ(second, nullptr);
+  first.reset();
+  EXPECT_EQ(files->TryLock(dir / "BULLET1.LK$", &second), dos::kOk);
+  second.reset();
+  EXPECT_TRUE(stdfs::exists(dir / "BULLET1.LK$"));
+  EXPECT_EQ(stdfs::file_size(dir / "BULLET1.LK$"), 0u);
+  EXPECT_EQ(files->TryLock(dir / "NODISPLAY/BULLET1.LK$", &first), dos::kPathNotFound);
+}
+
 TEST(DosErrorFromErrno, MapsEachRefusalToItsDosNumber) {
   ScratchDir dir;
   const std::string in_existing = dir / "FILE";

@@ -72,9 +72,7 @@ void Console::ShowCounter(int row, std::string_view text, std::int32_t number) {
     SettleCounter();
     Use(ConsoleColors::kCounter);
     screen_.GotoXY(50, row);
-    screen_.Write("^C");
-    screen_.NewLine();
-    throw RunEnd{255};
+    EndByBreak();
   }
   // The held counter is covered by this one when it is the same text with
   // a number at least as long; otherwise it goes on the screen first.
@@ -102,6 +100,13 @@ void Console::WriteCounter() const {
 void Console::CheckBreak() {
   if (!platform_.TakeBreak()) return;
   SettleCounter();
+  EndByBreak();
+}
+
+// A stop request from outside is not typed at the keyboard, so it leaves
+// no echo.
+void Console::EndByBreak() {
+  if (const int stop = platform_.StopRequest(); stop != 0) throw RunEnd{128 + stop};
   screen_.Write("^C");
   screen_.NewLine();
   throw RunEnd{255};

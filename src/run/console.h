@@ -19,7 +19,8 @@ enum class ConsoleColors {
 
 /// The progress screen: every text of the run goes through here. A
 /// keyboard break is noticed at the next write: the screen shows "^C", the
-/// line ends and the run ends with status 255.
+/// line ends and the run ends with status 255. A stop request is noticed
+/// the same way and ends the run with 128 + its number, showing nothing.
 ///
 /// The scans show a counter for every record and every call, far more
 /// often than anyone can see one. The latest counter is therefore held
@@ -62,6 +63,7 @@ class Console {
   };
 
   void CheckBreak();
+  [[noreturn]] void EndByBreak();
   // Const, as looking at the screen settles it too.
   void SettleCounter() const {
     if (held_.Row != 0) WriteCounter();

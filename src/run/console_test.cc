@@ -167,6 +167,27 @@ TEST(Console, AKeyboardBreakEchoesAtTheNextWriteAndEndsWith255) {
   }
 }
 
+// A stop request (SIGTERM and the like) ends the run where a keyboard
+// break would, but was never typed, so nothing is echoed.
+TEST(Console, AStopRequestEndsWith128AndItsNumberWithoutAnEcho) {
+  for (const bool at_counter : {false, true}) {
+    FakePlatform platform;
+    platform.stop = 15;
+    bool pending = false;
+    platform.break_when = [&] { return std::exchange(pending, false); };
+    Console console(platform);
+    console.Write("ab");
+    pending = true;
+    const int status = EndStatus([&] {
+      if (at_counter) ShowRecordCounter(console, 9);
+      console.WriteLine("never shown");
+    });
+    EXPECT_EQ(status, 128 + 15) << at_counter;
+    EXPECT_EQ(console.screen().RowText(1).substr(0, 3), "ab ") << at_counter;
+    EXPECT_EQ(console.screen().RowText(4).find_first_not_of(' '), std::string::npos) << at_counter;
+  }
+}
+
 TEST(Console, EveryFailureSiteHasItsOwnPlace) {
   const FailSite sites[] = {
       site::kConfigRead,          site::kConfigClose,          site::kUsersSize,
