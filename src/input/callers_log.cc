@@ -203,7 +203,7 @@ bool LogAtEnd(RunState& state) {
 
 void ScanCallersLog(RunState& state) {
   state.tally = CallTally{};
-  state.console.WriteLine(Str255("\xFB  Processing ") + state.LogPath.view() + "..");
+  state.console.WriteLine({"\xFB  Processing ", state.LogPath, ".."});
 
   // The first line is the log's head: it gives the date the log starts
   // from, in characters 49 to 56, and is not counted.

@@ -85,8 +85,8 @@ void ReadRecord(RunState& state, std::int32_t record_number, RecordBytes* bytes)
 void ScanUsers(RunState& state) {
   Console& console = state.console;
   console.Use(ConsoleColors::kStep);
-  console.WriteLine(Str255("\xFB  Processing ") + state.UsersPath.view() + "..");
-  console.WriteLine(Str255(">  Skipping records: ") + state.config.SkipList.view() + ".");
+  console.WriteLine({"\xFB  Processing ", state.UsersPath, ".."});
+  console.WriteLine({">  Skipping records: ", state.config.SkipList, "."});
 
   ClearRankings(state.rankings);
   state.totals = UserTotals{};

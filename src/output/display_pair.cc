@@ -161,7 +161,7 @@ void DropMember(FileSystem& fs, DisplayMember& member) {
 void OpenDisplayPair(RunState& state) {
   const Str255& base = state.config.DisplayBase;
   state.console.Use(ConsoleColors::kStep);
-  state.console.WriteLine(Str255("\xFB  Deleting old display files ") + base.view() + ".CLR/BBS..");
+  state.console.WriteLine({"\xFB  Deleting old display files ", base, ".CLR/BBS.."});
   state.console.WriteLine("\xFB  Creating new display files..");
 
   auto files = std::make_shared<DisplayPair::Files>();

@@ -23,7 +23,7 @@ void ReadField(RunState& state, TextReader& reader, Str255* field) {
 }
 
 [[noreturn]] void ReportUnopenable(RunState& state, const Str255& path) {
-  state.console.WriteLine(Str255(">  Unable to open/read ") + path.view() + ".");
+  state.console.WriteLine({">  Unable to open/read ", path, "."});
   state.console.WriteLine("   Please check line 2 in Kelvaro.cfg.");
   AbortRun(state.console);
 }
@@ -53,12 +53,12 @@ void OpenInputs(RunState& state) {
   state.LogPath = state.config.WorkDir + "CALLERS.LOG";
   FileSystem& files = state.platform.Files();
 
-  state.console.WriteLine(Str255("\xFB  Checking ") + state.UsersPath.view() + "..");
+  state.console.WriteLine({"\xFB  Checking ", state.UsersPath, ".."});
   if (files.OpenRecords(state.UsersPath.str(), NameMatch::kFoldCase, &state.users_file) != dos::kOk) {
     ReportUnopenable(state, state.UsersPath);
   }
 
-  state.console.WriteLine(Str255("\xFB  Checking ") + state.LogPath.view() + "..");
+  state.console.WriteLine({"\xFB  Checking ", state.LogPath, ".."});
   std::unique_ptr<SequentialFile> log;
   if (files.OpenSequential(state.LogPath.str(), NameMatch::kFoldCase, &log) != dos::kOk) {
     ReportUnopenable(state, state.LogPath);

@@ -58,10 +58,12 @@ void Console::Write(std::string_view cp437) {
   Present(false);
 }
 
-void Console::WriteLine(std::string_view cp437) {
+void Console::WriteLine(std::string_view cp437) { WriteLine({cp437}); }
+
+void Console::WriteLine(std::initializer_list<std::string_view> pieces) {
   CheckBreak();
   SettleCounter();
-  screen_.Write(cp437);
+  for (std::string_view piece : pieces) screen_.Write(piece);
   screen_.NewLine();
   Present(false);
 }

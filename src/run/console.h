@@ -2,6 +2,7 @@
 #define ORVANTA_RUN_CONSOLE_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -37,6 +38,10 @@ class Console {
   void ClrEol();
   void Write(std::string_view cp437);
   void WriteLine(std::string_view cp437 = {});
+  /// The pieces one after the other, then the line end: a line is never
+  /// joined into one string, so a long path or list shows whole, wrapping
+  /// at the right edge. A break is noticed once, before the first piece.
+  void WriteLine(std::initializer_list<std::string_view> pieces);
   /// Lets a keyboard break that has come end the run now, as the next
   /// write would, for a step that must not go ahead after one.
   void NoticeBreak() { CheckBreak(); }

@@ -28,12 +28,12 @@ void DrawScreenHead(RunState& state) {
   console.ClrScr();
   console.Use(ConsoleColors::kBanner);
   console.ClrEol();
-  console.WriteLine(Str255("       ") + kProgramVersion + " " + kMakerNotice);
+  console.WriteLine({"       ", kProgramVersion, " ", kMakerNotice});
   console.Use(ConsoleColors::kStep);
   console.WriteLine();
   console.WriteLine();
-  console.WriteLine(Str255(">  Memory left ") +
-                    Decimal(static_cast<std::int64_t>(state.platform.MemoryAvailable())).view() + ".");
+  const Str255 memory = Decimal(static_cast<std::int64_t>(state.platform.MemoryAvailable()));
+  console.WriteLine({">  Memory left ", memory, "."});
 }
 
 void Run(RunState& state) {

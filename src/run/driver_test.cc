@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -124,6 +125,132 @@ TEST(RunOrvanta, TheDriverPlacesTheCursorAtRowsTenAndElevenAfterTheScans) {
   };
   EXPECT_EQ(FinalRows(platform), expected);
   EXPECT_EQ(platform.final_screen->CursorRow(), 14);
+}
+
+// Row `k` (from 0) of `line` as it wraps at the right edge.
+std::string Slice(const std::string& line, std::size_t k) { return line.substr(std::min(80 * k, line.size()), 80); }
+
+// What a row shows once `over` is written from its column 1 over `under`.
+std::string Over(const std::string& under, const std::string& over) {
+  return over + under.substr(std::min(over.size(), under.size()));
+}
+
+// Bytes that tell each place of a long value from its neighbours, so that
+// a piece landing one column off shows.
+std::string Pattern(std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[i % 36];
+  return text;
+}
+
+// The longest values the configuration can hold: every line that shows one
+// is written whole, wraps at the right edge and pushes the next lines down,
+// while the counters at column 50 of rows 4 and 6 and the cursor at column
+// 1 of rows 10 and 11 overwrite what wrapped there.
+TEST(RunOrvanta, TheLongestValuesShowWholeAndWrap) {
+  // 248 characters: the paths are cut to 255, ending in "SFUSERS" and "CALLERS".
+  const std::string long_dir = "WORK\\" + Pattern(242);
+  const std::string long_work = long_dir + "\\";
+  const std::string users_path = long_work + "SFUSERS";
+  const std::string log_path = long_work + "CALLERS";
+  std::string long_skip;
+  for (int n = 1; long_skip.size() < 255; ++n) long_skip += "#" + std::to_string(n * 7) + " ";
+  long_skip.resize(255);
+  const std::string display_251 = "DISPLAY\\" + Pattern(243);
+  const std::string display_255 = "DISPLAY\\" + Pattern(247);
+  ASSERT_EQ(users_path.size(), 255u);
+
+  const std::string check_users = "\xFB  Checking " + users_path + "..";
+  const std::string check_log = "\xFB  Checking " + log_path + "..";
+  const std::string scan_users = "\xFB  Processing " + users_path + "..";
+  const std::string scan_log = "\xFB  Processing " + log_path + "..";
+  const std::string skipping = ">  Skipping records: " + long_skip + ".";
+  const std::string deleting_251 = "\xFB  Deleting old display files " + display_251 + ".CLR/BBS..";
+  const std::string deleting_255 = "\xFB  Deleting old display files " + display_255 + ".CLR/BBS..";
+  const std::string memory = ">  Memory left 523776.";
+  const std::string reading = "\xFB  Reading Kelvaro.cfg..";
+  const std::string creating = "\xFB  Creating new display files..";
+  const std::string ready = ">  Everything ready! Have a nice day!";
+  const std::string please = "   Please check line 2 in Kelvaro.cfg.";
+  const std::string aborting = "\xFB  Aborting..";
+  const std::string short_skipping = ">  Skipping records: #1 #26 #103.";
+  ASSERT_EQ(check_users.size(), 269u);
+  ASSERT_EQ(skipping.size(), 277u);
+
+  const struct Case {
+    const char* name;
+    std::string work_dir, display_base, skip_list;
+    bool users_missing, log_missing;
+    int status;
+    std::vector<std::string> rows;  // from row 4 on
+  } cases[] = {
+      {"long work directory, with a record and a call",
+       long_work, "BULLET1", "#1 #26 #103", false, false, 0,
+       {memory + std::string(49 - memory.size(), ' ') + " Processing record #0..",
+        reading,
+        Slice(check_users, 0).substr(0, 49) + " Processing call #1.. " + Slice(check_users, 0).substr(71),
+        Slice(check_users, 1), Slice(check_users, 2), Slice(check_users, 3),  // "...\SFUSERS.."
+        Slice(scan_log, 0),                                                     // over the log's check
+        Over(Slice(scan_log, 1), "\xFB  Deleting old display files BULLET1.CLR/BBS.."),
+        Over(Slice(scan_log, 2), creating), Over(Slice(scan_log, 3), ready),
+        Slice(scan_users, 0), Slice(scan_users, 1), Slice(scan_users, 2), Slice(scan_users, 3),
+        short_skipping}},
+      {"long skip list", "WORK\\", "BULLET1", long_skip, false, false, 0,
+       {memory, reading, "\xFB  Checking WORK\\SFUSERS.DAT..", "\xFB  Checking WORK\\CALLERS.LOG..",
+        "\xFB  Processing WORK\\SFUSERS.DAT..", Slice(skipping, 0),
+        Over(Slice(skipping, 1), "\xFB  Processing WORK\\CALLERS.LOG.."),
+        Over(Slice(skipping, 2), "\xFB  Deleting old display files BULLET1.CLR/BBS.."),
+        Over(Slice(skipping, 3), creating),  // the list's end and "." behind it
+        ready}},
+      {"long display base", "WORK\\", display_251, "#1 #26 #103", false, false, 0,
+       {memory, reading, "\xFB  Checking WORK\\SFUSERS.DAT..", "\xFB  Checking WORK\\CALLERS.LOG..",
+        "\xFB  Processing WORK\\SFUSERS.DAT..", short_skipping, "\xFB  Processing WORK\\CALLERS.LOG..",
+        Slice(deleting_251, 0), Slice(deleting_251, 1), Slice(deleting_251, 2), Slice(deleting_251, 3),
+        creating, ready}},
+      // No room is left for the extensions, so the pair cannot be named.
+      {"display base with no room for its extensions", "WORK\\", display_255, "#1 #26 #103", false, false, 3,
+       {memory, reading, "\xFB  Checking WORK\\SFUSERS.DAT..", "\xFB  Checking WORK\\CALLERS.LOG..",
+        "\xFB  Processing WORK\\SFUSERS.DAT..", short_skipping, "\xFB  Processing WORK\\CALLERS.LOG..",
+        Slice(deleting_255, 0), Slice(deleting_255, 1), Slice(deleting_255, 2), Slice(deleting_255, 3),
+        creating, "Runtime error 003 at 0004:003B."}},
+      {"long user file path missing", long_work, "BULLET1", "#1 #26 #103", true, false, 0,
+       {memory, reading, Slice(check_users, 0), Slice(check_users, 1), Slice(check_users, 2),
+        Slice(check_users, 3), Slice(">  Unable to open/read " + users_path + ".", 0),
+        Slice(">  Unable to open/read " + users_path + ".", 1),
+        Slice(">  Unable to open/read " + users_path + ".", 2),
+        Slice(">  Unable to open/read " + users_path + ".", 3), please, aborting}},
+      {"long callers log path missing", long_work, "BULLET1", "#1 #26 #103", false, true, 0,
+       {memory, reading, Slice(check_users, 0), Slice(check_users, 1), Slice(check_users, 2),
+        Slice(check_users, 3), Slice(check_log, 0), Slice(check_log, 1), Slice(check_log, 2),
+        Slice(check_log, 3), Slice(">  Unable to open/read " + log_path + ".", 0),
+        Slice(">  Unable to open/read " + log_path + ".", 1),
+        Slice(">  Unable to open/read " + log_path + ".", 2),
+        Slice(">  Unable to open/read " + log_path + ".", 3), please, aborting}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.fs.AddFile("KELVARO.CFG",
+                        "Velmor BBS\r\n" + c.work_dir + "\r\n" + c.display_base + "\r\n" + c.skip_list + "\r\n");
+    platform.fs.AddDirectory("WORK");
+    platform.fs.AddDirectory(long_dir);
+    platform.fs.AddDirectory("DISPLAY");
+    const bool long_paths = c.work_dir == long_work;
+    if (!c.users_missing) {
+      platform.fs.AddFile(long_paths ? users_path : "WORK\\SFUSERS.DAT", long_paths ? std::string(315, '\0') : "");
+    }
+    if (!c.log_missing) {
+      platform.fs.AddFile(long_paths ? log_path : "WORK\\CALLERS.LOG", long_paths ? "head\r\nJOE called at 10\r\n" : "");
+    }
+
+    EXPECT_EQ(RunOrvanta(platform), c.status) << c.name;
+    ASSERT_TRUE(platform.final_screen) << c.name;
+    std::vector<std::string> expected = {kBanner, "", ""};
+    for (std::string row : c.rows) {
+      row.erase(row.find_last_not_of(' ') + 1);
+      expected.push_back(row);
+    }
+    EXPECT_EQ(FinalRows(platform), expected) << c.name;
+  }
 }
 
 // An input that cannot be opened is reported in the system's words on the
