@@ -75,6 +75,7 @@ constexpr auto kLogSubstringList = [] {
 }();
 static_assert(kLogSubstringList.size() <= SubstringSet::kMaxNeedles);
 const SubstringSet kLogSearch(kLogSubstringList, kLogBytes);
+const SubstringSet kPlainLogSearch(kLogSubstringList, kLogBytes, SubstringSet::Marking::kPlain);
 
 // The hour and the speed stand at fixed distances from "called at".
 constexpr std::size_t kHourOffset = 10;
@@ -159,10 +160,10 @@ void ClassifyLine(RunState& state, std::string_view line, std::uint32_t found, s
 
 // A line on its own, which ran on past the reader's buffer: the search
 // that stops at "called at" gives its place, the whole search the rest.
-void ClassifyLine(RunState& state, std::string_view line) {
+void ClassifyLine(RunState& state, const SubstringSet& search, std::string_view line) {
   std::size_t called_at = 0;
-  kLogSearch.Find(line, kCallBit, &called_at);
-  ClassifyLine(state, line, kLogSearch.Find(line), called_at);
+  search.Find(line, kCallBit, &called_at);
+  ClassifyLine(state, line, search.Find(line), called_at);
 }
 
 // With faster modems in the log, the slowest ones are counted with 2400.
@@ -181,15 +182,15 @@ void ReadLogLine(RunState& state, Line* line) {
 // The lines that stand whole in the reader's buffer, looked through in one
 // pass that finds their ends and the substrings together; false when the
 // next line runs on past the buffer.
-bool ClassifyWholeLines(RunState& state) {
+bool ClassifyWholeLines(RunState& state, const SubstringSet& search) {
   std::string_view lines;
   if (int err = state.callers_log->ReadWholeLines(&lines); err != dos::kOk) {
     FailRun(state.console, err, site::kLogRead);
   }
-  kLogSearch.FindInLines(lines, Str255::kCapacity, kCallBit,
-                         [&state](std::string_view line, std::uint32_t found, std::size_t called_at) {
-                           ClassifyLine(state, line, found, called_at);
-                         });
+  search.FindInLines(lines, Str255::kCapacity, kCallBit,
+                     [&state](std::string_view line, std::uint32_t found, std::size_t called_at) {
+                       ClassifyLine(state, line, found, called_at);
+                     });
   return !lines.empty();
 }
 
@@ -201,7 +202,8 @@ bool LogAtEnd(RunState& state) {
 
 }  // namespace
 
-void ScanCallersLog(RunState& state) {
+void ScanCallersLog(RunState& state, SubstringSet::Marking marking) {
+  const SubstringSet& search = marking == SubstringSet::Marking::kPlain ? kPlainLogSearch : kLogSearch;
   state.tally = CallTally{};
   state.console.WriteLine({"\xFB  Processing ", state.LogPath, ".."});
 
@@ -213,10 +215,10 @@ void ScanCallersLog(RunState& state) {
 
   std::string_view next;
   for (;;) {
-    if (ClassifyWholeLines(state)) continue;
+    if (ClassifyWholeLines(state, search)) continue;
     if (LogAtEnd(state)) break;
     ReadLogLine(state, &next);
-    ClassifyLine(state, next);
+    ClassifyLine(state, search, next);
   }
 
   const int err = state.callers_log->Close();

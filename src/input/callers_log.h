@@ -1,12 +1,16 @@
 #ifndef ORVANTA_INPUT_CALLERS_LOG_H_
 #define ORVANTA_INPUT_CALLERS_LOG_H_
 
+#include "input/substring_set.h"
+
 namespace orvanta {
 
 struct RunState;
 
-/// Reads the callers log into the call tally and closes it.
-void ScanCallersLog(RunState& state);
+/// Reads the callers log into the call tally and closes it. `marking`
+/// chooses the search code, so that the tests and the fuzzer hold the
+/// fastest against the plain one on the same machine.
+void ScanCallersLog(RunState& state, SubstringSet::Marking marking = SubstringSet::Marking::kFastest);
 
 }  // namespace orvanta
 

@@ -67,10 +67,13 @@ std::vector<std::string> NonZero(const CallTally& tally) {
   return out;
 }
 
+// The scan as the run calls it.
+void ScanFastest(RunState& state) { ScanCallersLog(state); }
+
 CallTally ScanLog(const std::string& log, std::optional<int>* status = nullptr) {
   ScanFixture f;
   f.OpenLog(log);
-  const auto ended = f.Run(ScanCallersLog);
+  const auto ended = f.Run(ScanFastest);
   if (status != nullptr) *status = ended;
   EXPECT_EQ(f.state.callers_log, nullptr);
   return f.state.tally;
@@ -220,13 +223,13 @@ TEST(ScanCallersLog, TakesTheStartDateFromTheFirstLineOnly) {
 TEST(ScanCallersLog, ShowsTheCallCounterOnlyForCalls) {
   ScanFixture quiet;
   quiet.OpenLog(std::string(kHead) + "\r\n     ANSI graphics on\r\n");
-  ASSERT_EQ(quiet.Run(ScanCallersLog), std::nullopt);
+  ASSERT_EQ(quiet.Run(ScanFastest), std::nullopt);
   EXPECT_EQ(quiet.Row(6), "");
   EXPECT_EQ(quiet.Row(8), "\xFB  Processing WORK\\CALLERS.LOG..");
 
   ScanFixture busy;
   busy.OpenLog(std::string(kHead) + "\r\n" + Call() + "\r\n" + Call() + "\r\n");
-  ASSERT_EQ(busy.Run(ScanCallersLog), std::nullopt);
+  ASSERT_EQ(busy.Run(ScanFastest), std::nullopt);
   EXPECT_EQ(busy.Row(6).substr(49), " Processing call #2..");
 }
 
@@ -236,7 +239,7 @@ TEST(ScanCallersLog, CountsPast32767Calls) {
   for (int i = 0; i < 40000; ++i) log += call;
   ScanFixture f;
   f.OpenLog(log);
-  ASSERT_EQ(f.Run(ScanCallersLog), std::nullopt);
+  ASSERT_EQ(f.Run(ScanFastest), std::nullopt);
   EXPECT_EQ(f.state.tally.CallCount, 40000);
   EXPECT_EQ(f.state.tally.HourCount[7], 40000);
   EXPECT_EQ(f.state.tally.Speed2400Count, 40000);
@@ -248,14 +251,14 @@ TEST(ScanCallersLog, FileFailuresEndTheRunWithTheirNumber) {
     ScanFixture f;
     f.OpenLog(std::string(kHead) + "\r\n");
     f.platform.fs.read_errors["WORK/CALLERS.LOG"] = dos::kAccessDenied;
-    EXPECT_EQ(f.Run(ScanCallersLog), 5);
+    EXPECT_EQ(f.Run(ScanFastest), 5);
     EXPECT_NE(f.ScreenText().find("Runtime error 005 at 0003:0064."), std::string::npos);
   }
   {
     ScanFixture f;
     f.OpenLog(std::string(kHead) + "\r\n" + Call() + "\r\n");
     f.platform.fs.close_errors["WORK/CALLERS.LOG"] = 6;
-    EXPECT_EQ(f.Run(ScanCallersLog), 6);
+    EXPECT_EQ(f.Run(ScanFastest), 6);
     EXPECT_EQ(f.state.tally.CallCount, 1);
     EXPECT_NE(f.ScreenText().find("Runtime error 006 at 0003:01F0."), std::string::npos);
   }
@@ -325,11 +328,14 @@ TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
     const std::string log = RandomLog(random);
     const std::string expected = testing::TallyText(testing::PlainLogScan(log));
     for (const std::size_t buffer_size : {buffer_sizes[random() % std::size(buffer_sizes)], std::size_t{64 * 1024}}) {
-      ScanFixture f;
-      f.OpenLog(log, buffer_size);
-      ASSERT_EQ(f.Run(ScanCallersLog), std::nullopt);
-      ASSERT_EQ(testing::TallyText(f.state.tally), expected)
-          << "round " << round << ", buffer " << buffer_size << ", log of " << log.size() << " bytes";
+      for (const SubstringSet::Marking marking : {SubstringSet::Marking::kFastest, SubstringSet::Marking::kPlain}) {
+        ScanFixture f;
+        f.OpenLog(log, buffer_size);
+        ASSERT_EQ(f.Run([marking](RunState& state) { ScanCallersLog(state, marking); }), std::nullopt);
+        ASSERT_EQ(testing::TallyText(f.state.tally), expected)
+            << "round " << round << ", buffer " << buffer_size << ", log of " << log.size() << " bytes, "
+            << (marking == SubstringSet::Marking::kPlain ? "plain" : "fastest") << " marking";
+      }
     }
   }
 }
