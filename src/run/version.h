@@ -5,8 +5,11 @@
 
 namespace orvanta {
 
+// The version is the project's (project(orvanta VERSION ...) in
+// CMakeLists.txt), handed to the code as ORVANTA_VERSION; the packages take
+// theirs from the same place.
 /// The program and version, as the banner and the bulletin name them.
-inline constexpr std::string_view kProgramVersion = "ORVANTA v2.10";
+inline constexpr std::string_view kProgramVersion = "ORVANTA v" ORVANTA_VERSION;
 /// The maker's notice behind the version, on the banner and in the credit
 /// line of the bulletin.
 inline constexpr std::string_view kMakerNotice = "(c) 2026 The ORVANTA Developers";
