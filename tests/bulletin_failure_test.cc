@@ -29,11 +29,13 @@ void WritePreviousPair(const TempDir& dir) {
   dir.Write("DISPLAY/BULLET1.CLR", kOldColour);
 }
 
-// Whatever the run left in the display folder besides the bulletin pair.
+// Whatever the run left in the display folder besides the bulletin pair
+// and its lock file, which stays, empty.
 std::vector<std::string> LeftOver(const TempDir& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(fs::path(dir.path()) / "DISPLAY")) {
     const std::string name = entry.path().filename().string();
+    if (name == "BULLET1.LK$" && entry.is_regular_file() && entry.file_size() == 0) continue;
     if (name != "BULLET1.BBS" && name != "BULLET1.CLR") names.push_back(name);
   }
   return names;

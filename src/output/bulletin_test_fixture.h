@@ -23,6 +23,7 @@ class BulletinFixture {
   static constexpr const char* kPlainTemporary = "DISPLAY/BULLET1.BB$";
   static constexpr const char* kColourTemporary = "DISPLAY/BULLET1.CL$";
   static constexpr const char* kBackup = "DISPLAY/BULLET1.BK$";
+  static constexpr const char* kLock = "DISPLAY/BULLET1.LK$";
 
   BulletinFixture() {
     platform.fs.AddDirectory("DISPLAY");

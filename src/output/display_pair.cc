@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 
 #include "platform/dos_error.h"
@@ -27,16 +28,25 @@ struct DisplayMember {
 };
 
 struct DisplayPair::Files {
+  /// Held from before the temporaries are created until the pair is in
+  /// place or dropped; declared first, so that it goes last.
+  std::unique_ptr<FileLock> Lock;
   FileSystem* Fs = nullptr;
   DisplayMember Plain;
   DisplayMember Colour;
-  /// Where the previous plain file waits while the new pair moves in.
+  /// A second name of the previous plain file while the new pair moves in:
+  /// the way back, should the colour file fail to take its place.
   Str255 Backup;
+  bool BackupCreated = false;  // the backup is ours to remove
+  Str255 LockName;
 };
 
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+// How long a run waits between tries at a lock that another run holds:
+// short beside a run, long enough not to keep a processor busy.
+constexpr auto kLockRetry = std::chrono::milliseconds(50);
 
 bool IsMissing(int err) { return err == dos::kFileNotFound || err == dos::kPathNotFound; }
 
@@ -53,19 +63,31 @@ DisplayMember NewMember(const Str255& base, std::string_view temporary_ext, std:
 }
 
 // A `DisplayBase` so long that the 255-character cut takes the extensions
-// off would give the temporaries, the targets and the backup one name, and
-// moving the new pair in would then remove it again. Such a name cannot be
+// off would give the temporaries, the targets, the backup and the lock one
+// name, and moving the new pair in would then remove it again. Such a name cannot be
 // a DOS path, so it fails as one that is not found, before anything is
 // written.
 bool NamesAreDistinct(const DisplayPair::Files& files) {
-  const std::array<const Str255*, 5> names = {&files.Plain.Temporary, &files.Plain.Target, &files.Colour.Temporary,
-                                              &files.Colour.Target, &files.Backup};
+  const std::array<const Str255*, 6> names = {&files.Plain.Temporary, &files.Plain.Target,
+                                              &files.Colour.Temporary, &files.Colour.Target,
+                                              &files.Backup, &files.LockName};
   for (std::size_t i = 0; i < names.size(); ++i) {
     for (std::size_t j = i + 1; j < names.size(); ++j) {
       if (names[i]->view() == names[j]->view()) return false;
     }
   }
   return true;
+}
+
+// Runs on the same `DisplayBase` take turns, so that no run installs or
+// removes another's temporaries: a later run waits here for the earlier
+// one's pair to be in place. A file system that refuses locks leaves the
+// run to go on without one.
+void TakeLock(RunState& state, DisplayPair::Files& files) {
+  while (files.Fs->TryLock(files.LockName.str(), &files.Lock) == dos::kLockViolation) {
+    state.console.NoticeBreak();
+    state.platform.Pause(kLockRetry);
+  }
 }
 
 void Create(RunState& state, FileSystem& fs, DisplayMember& member) {
@@ -103,38 +125,85 @@ void Complete(RunState& state, DisplayMember& member) {
   if (err != dos::kOk) FailRun(state.console, err, member.CloseSite);
 }
 
-// Puts the completed pair in the place of the previous one. The previous
-// plain file steps aside first, so that it can be put back should the
-// colour file fail to take its place: the pair is always either the old one
-// or the new one, never half of each.
+// Copies `from` to `to`, for a file system without links.
+int CopyFile(FileSystem& fs, const std::string& from, const std::string& to, bool* created) {
+  std::unique_ptr<SequentialFile> in;
+  if (int err = fs.OpenSequential(from, NameMatch::kExact, &in); err != dos::kOk) return err;
+  std::unique_ptr<WritableFile> out;
+  if (int err = fs.Create(to, &out); err != dos::kOk) return err;
+  *created = true;
+  std::array<char, 4096> buffer;
+  for (;;) {
+    std::size_t got = 0;
+    if (int err = in->Read(buffer.data(), buffer.size(), &got); err != dos::kOk) return err;
+    if (got == 0) break;
+    if (int err = out->Append(std::string_view(buffer.data(), got)); err != dos::kOk) return err;
+  }
+  if (int err = out->Sync(); err != dos::kOk) return err;
+  return out->Close();
+}
+
+// Makes the way back for the previous plain file before anything moves: a
+// second name for it, or a copy where the file system has no links, so
+// that the target itself never leaves its place. False when there is no
+// previous plain file.
+bool KeepPrevious(RunState& state, DisplayPair::Files& files) {
+  FileSystem& fs = *files.Fs;
+  const std::string target = files.Plain.Target.str();
+  const std::string backup = files.Backup.str();
+  fs.Remove(backup);  // one left by a run that died
+  int err = fs.Link(target, backup);
+  if (err == dos::kOk) {
+    files.BackupCreated = true;
+    return true;
+  }
+  if (IsMissing(err)) return false;
+  err = CopyFile(fs, target, backup, &files.BackupCreated);
+  if (err == dos::kOk) return true;
+  if (IsMissing(err) && !files.BackupCreated) return false;
+  FailRun(state.console, err, site::kDisplayKeepPlain);
+}
+
+// After the plain file has moved in and the colour file could not: the
+// previous plain file takes its place again, or the new one goes when
+// there was none. Should even that fail, the previous plain file stays
+// under the backup's name rather than being lost.
+void PutBack(DisplayPair::Files& files, bool had_previous) {
+  FileSystem& fs = *files.Fs;
+  if (!had_previous) {
+    fs.Remove(files.Plain.Target.str());
+    return;
+  }
+  fs.Rename(files.Backup.str(), files.Plain.Target.str());
+  files.BackupCreated = false;
+}
+
+// Puts the completed pair in the place of the previous one, each file by
+// one rename, so that a reader finds each target whole, old or new, at any
+// moment; and the pair is either the old one or the new one after the run,
+// never half of each.
 void Replace(RunState& state, DisplayPair::Files& files) {
   FileSystem& fs = *files.Fs;
   DisplayMember& plain = files.Plain;
   DisplayMember& colour = files.Colour;
 
-  int err = fs.Rename(plain.Target.str(), files.Backup.str());
-  const bool had_previous = err == dos::kOk;
-  if (!had_previous && !IsMissing(err)) FailRun(state.console, err, plain.ReplaceSite);
-
-  auto put_back = [&] {
-    if (had_previous) {
-      fs.Rename(files.Backup.str(), plain.Target.str());
-    } else {
-      fs.Remove(plain.Target.str());
+  // Nothing moves unless both targets can be replaced.
+  for (const DisplayMember* member : {&plain, &colour}) {
+    if (int err = fs.CheckReplaceable(member->Target.str()); err != dos::kOk) {
+      FailRun(state.console, err, member->ReplaceSite);
     }
-  };
+  }
+  const bool had_previous = KeepPrevious(state, files);
 
-  if (err = fs.Rename(plain.Temporary.str(), plain.Target.str()); err != dos::kOk) {
-    put_back();
+  if (int err = fs.Rename(plain.Temporary.str(), plain.Target.str()); err != dos::kOk) {
     FailRun(state.console, err, plain.ReplaceSite);
   }
   plain.Created = false;
-  if (err = fs.Rename(colour.Temporary.str(), colour.Target.str()); err != dos::kOk) {
-    put_back();
+  if (int err = fs.Rename(colour.Temporary.str(), colour.Target.str()); err != dos::kOk) {
+    PutBack(files, had_previous);
     FailRun(state.console, err, colour.ReplaceSite);
   }
   colour.Created = false;
-  if (had_previous) fs.Remove(files.Backup.str());
 }
 
 void Emit(RunState& state, std::string_view text, std::string_view end) {
@@ -171,9 +240,11 @@ void OpenDisplayPair(RunState& state) {
   files->Colour = NewMember(base, ".CL$", ".CLR", site::kDisplayCreateColour, site::kDisplayWriteColour,
                             site::kDisplayCloseColour, site::kDisplayReplaceColour);
   files->Backup = base + ".BK$";
+  files->LockName = base + ".LK$";
   state.display.files = files;
 
   if (!NamesAreDistinct(*files)) FailRun(state.console, dos::kPathNotFound, site::kDisplayCreatePlain);
+  TakeLock(state, *files);
   Create(state, *files->Fs, files->Plain);
   Create(state, *files->Fs, files->Colour);
 }
@@ -205,7 +276,7 @@ void CloseDisplayPair(RunState& state) {
   Complete(state, files->Plain);
   Complete(state, files->Colour);
   Replace(state, *files);
-  state.display.files.reset();
+  DiscardDisplayPair(state);  // the backup, then the lock
 }
 
 void DiscardDisplayPair(RunState& state) noexcept {
@@ -214,6 +285,8 @@ void DiscardDisplayPair(RunState& state) noexcept {
   try {
     DropMember(*files->Fs, files->Plain);
     DropMember(*files->Fs, files->Colour);
+    if (files->BackupCreated) files->Fs->Remove(files->Backup.str());
+    files->BackupCreated = false;
   } catch (...) {
     // Paths are built on the heap; with no memory left the temporaries
     // stay behind, to be replaced by the next run.

@@ -18,7 +18,12 @@ struct RunState;
 /// Both are written under fixed temporary names beside their targets
 /// (`DisplayBase`.BB$ and .CL$) and take the place of the previous pair only
 /// once both are complete, so a run that fails or is broken off leaves the
-/// bulletin that callers saw before.
+/// bulletin that callers saw before. Each target is replaced by one rename,
+/// so a node showing the bulletin always finds both files whole.
+///
+/// Runs on the same `DisplayBase` take turns through an advisory lock on
+/// `DisplayBase`.LK$, held from before the temporaries are created until
+/// the pair is in place or dropped; the lock file itself stays.
 class DisplayPair {
  public:
   /// The colour sequence written before each piece of text in the .CLR file.
@@ -39,8 +44,8 @@ class DisplayPair {
 /// The output buffer of each display file, in bytes.
 inline constexpr std::size_t kDisplayBufferSize = 128;
 
-/// Shows its two console lines, then creates both files empty under their
-/// temporary names.
+/// Shows its two console lines, waits for the lock while another run holds
+/// it, then creates both files empty under their temporary names.
 void OpenDisplayPair(RunState& state);
 /// The line and CR LF to the plain file; `ColorCode`, the line and CR LF to
 /// the colour file.

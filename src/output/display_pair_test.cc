@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -184,8 +187,8 @@ TEST(DisplayPair, AFailureAtAnyPointLeavesThePreviousPairWhole) {
       {"colour file does not close",
        [](FakePlatform& p) { p.fs.close_errors[BulletinFixture::kColourTemporary] = dos::kAccessDenied; }, 5,
        "Runtime error 005 at 0004:02C5."},
-      {"previous plain file may not step aside",
-       [](FakePlatform& p) { p.fs.rename_errors[BulletinFixture::kBackup] = dos::kAccessDenied; }, 5,
+      {"plain file may not take its place",
+       [](FakePlatform& p) { p.fs.rename_errors[BulletinFixture::kPlain] = dos::kAccessDenied; }, 5,
        "Runtime error 005 at 0004:02E9."},
       {"colour file may not take its place",
        [](FakePlatform& p) { p.fs.rename_errors[BulletinFixture::kColour] = dos::kAccessDenied; }, 5,
@@ -221,8 +224,158 @@ TEST(DisplayPair, AFailureAtAnyPointLeavesThePreviousPairWhole) {
         EXPECT_TRUE(f.platform.fs.files.empty()) << name;
       }
       for (const auto& [path, count] : f.platform.fs.open_count) EXPECT_EQ(count, 0) << name << ": " << path;
+      EXPECT_TRUE(f.platform.fs.locks_held.empty()) << name;
     }
   }
+}
+
+// The way back for the previous plain file is made before anything moves:
+// a second name, or a copy where links are refused. Each step failing in
+// turn leaves the previous pair (or, at worst, keeps every byte of it).
+TEST(DisplayPair, TheWayBackForThePreviousPlainFile) {
+  constexpr const char* kOldPlain = "old plain\r\n";
+  constexpr const char* kOldColour = "old colour\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(FakeFileSystem&)> fault;
+    std::optional<int> status;
+    const char* message;
+    std::map<std::string, std::string> files;  // "new" for the new file
+  };
+  const std::map<std::string, std::string> old_pair = {{BulletinFixture::kPlain, kOldPlain},
+                                                       {BulletinFixture::kColour, kOldColour}};
+  const std::map<std::string, std::string> new_pair = {{BulletinFixture::kPlain, "new"},
+                                                       {BulletinFixture::kColour, "new"}};
+  const Case cases[] = {
+      {"links refused: a copy", [](FakeFileSystem& fs) { fs.link_errors[BulletinFixture::kBackup] = 5; },
+       std::nullopt, "", new_pair},
+      {"a backup left by a run that died", [](FakeFileSystem& fs) { fs.AddFile(BulletinFixture::kBackup, "x"); },
+       std::nullopt, "", new_pair},
+      {"links refused, no room for a copy",
+       [](FakeFileSystem& fs) {
+         fs.link_errors[BulletinFixture::kBackup] = 5;
+         fs.open_errors[BulletinFixture::kBackup] = 5;
+       },
+       5, "Runtime error 005 at 0004:02D7.", old_pair},
+      {"links refused, the copy cut short",
+       [](FakeFileSystem& fs) {
+         fs.link_errors[BulletinFixture::kBackup] = 5;
+         fs.fail_write = [](const std::string& path) { return path == BulletinFixture::kBackup; };
+       },
+       101, "Runtime error 101 at 0004:02D7.", old_pair},
+      {"links refused, the colour file may not take its place: the copy goes back",
+       [](FakeFileSystem& fs) {
+         fs.link_errors[BulletinFixture::kBackup] = 5;
+         fs.rename_errors[BulletinFixture::kColour] = 5;
+       },
+       5, "Runtime error 005 at 0004:030E.", old_pair},
+      {"the way back refused too: the previous plain file stays as the backup",
+       [](FakeFileSystem& fs) {
+         fs.rename_errors[BulletinFixture::kColour] = 5;
+         fs.rename_from_errors[BulletinFixture::kBackup] = 5;
+       },
+       5, "Runtime error 005 at 0004:030E.",
+       {{BulletinFixture::kPlain, "new"}, {BulletinFixture::kColour, kOldColour},
+        {BulletinFixture::kBackup, kOldPlain}}},
+  };
+  for (const Case& c : cases) {
+    BulletinFixture f;
+    f.platform.fs.AddFile(f.kPlain, kOldPlain);
+    f.platform.fs.AddFile(f.kColour, kOldColour);
+    c.fault(f.platform.fs);
+    const auto status = f.Run([](RunState& s) {
+      OpenDisplayPair(s);
+      EmitLine(s, "new");
+      CloseDisplayPair(s);
+    });
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_EQ(f.Row(13), c.message) << c.name;
+    std::map<std::string, std::string> left;
+    for (const auto& [path, contents] : f.platform.fs.files) {
+      left[path] = contents.find("new") != std::string::npos ? "new" : contents;
+    }
+    EXPECT_EQ(left, c.files) << c.name;
+    EXPECT_TRUE(f.platform.fs.locks_held.empty()) << c.name;
+  }
+}
+
+// A folder in the place of a target is found before anything moves, and
+// fails at that target's own place.
+TEST(DisplayPair, ATargetThatIsAFolderFailsBeforeAnythingMoves) {
+  const struct {
+    const char* folder;
+    const char* message;
+  } cases[] = {{BulletinFixture::kPlain, "Runtime error 005 at 0004:02E9."},
+               {BulletinFixture::kColour, "Runtime error 005 at 0004:030E."}};
+  for (const auto& c : cases) {
+    BulletinFixture f;
+    f.platform.fs.AddDirectory(c.folder);
+    const std::string other = c.folder == std::string(f.kPlain) ? f.kColour : f.kPlain;
+    f.platform.fs.AddFile(other, "old\r\n");
+    const auto files_before = f.platform.fs.files;
+    const auto folders_before = f.platform.fs.directories;
+    const auto status = f.Run([](RunState& s) {
+      OpenDisplayPair(s);
+      EmitLine(s, "new");
+      CloseDisplayPair(s);
+    });
+    EXPECT_EQ(status, 5) << c.folder;
+    EXPECT_EQ(f.Row(13), c.message) << c.folder;
+    EXPECT_EQ(f.platform.fs.files, files_before) << c.folder;
+    EXPECT_EQ(f.platform.fs.directories, folders_before) << c.folder;
+  }
+}
+
+// A run waits while another holds the lock, checking for a break between
+// tries, and holds the lock itself from before its temporaries exist until
+// its pair is in place.
+TEST(DisplayPair, RunsOnTheSameBaseTakeTurns) {
+  struct Case {
+    const char* name;
+    int released_after;  // pauses until the other run lets go; 0 never
+    int break_after;     // pauses until a break comes; 0 none
+    int stop;
+    std::optional<int> status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"waits for the other run", 3, 0, 0, std::nullopt, ""},
+      {"keyboard break while waiting", 0, 2, 0, 255, "^C"},
+      {"stop request while waiting", 0, 2, 15, 143, ""},
+  };
+  for (const Case& c : cases) {
+    BulletinFixture f;
+    f.platform.fs.AddFile(f.kPlain, "old plain\r\n");
+    std::unique_ptr<FileLock> other;
+    ASSERT_EQ(f.platform.fs.TryLock(f.kLock, &other), dos::kOk);
+    f.platform.on_pause = [&] {
+      if (f.platform.pauses == c.released_after) other.reset();
+      if (f.platform.pauses == c.break_after) f.platform.break_when = [] { return true; };
+    };
+    f.platform.stop = c.stop;
+    const auto status = f.Run([&](RunState& s) {
+      OpenDisplayPair(s);
+      EXPECT_FALSE(other) << c.name << ": the lock was taken while another run held it";
+      EXPECT_EQ(f.platform.fs.locks_held, std::set<std::string>{f.kLock}) << c.name;
+      EmitLine(s, "new");
+      CloseDisplayPair(s);
+      EXPECT_TRUE(f.platform.fs.locks_held.empty()) << c.name;
+    });
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_EQ(f.Row(13), c.message) << c.name;
+    EXPECT_EQ(f.File(f.kPlain), c.status ? "old plain\r\n" : "new\r\n") << c.name;
+    EXPECT_EQ(f.platform.fs.files.size(), c.status ? 1u : 2u) << c.name << ": temporaries were left";
+    EXPECT_EQ(f.platform.fs.lock_files, std::set<std::string>{f.kLock}) << c.name;
+  }
+}
+
+// Some network shares refuse locks: the run goes on without one.
+TEST(DisplayPair, AFileSystemThatRefusesLocksStillGetsItsPair) {
+  BulletinFixture f;
+  f.platform.fs.lock_errors[f.kLock] = dos::kAccessDenied;
+  f.Write([](RunState& s) { EmitLine(s, "new"); });
+  EXPECT_EQ(f.File(f.kPlain), "new\r\n");
+  EXPECT_EQ(f.platform.pauses, 0);
 }
 
 TEST(DisplayPair, AMissingFolderFailsAfterBothLinesBeforeAnythingIsWritten) {
@@ -257,7 +410,7 @@ TEST(DisplayPair, ABaseTooLongForItsExtensionsFailsBeforeAnythingIsWritten) {
       EmitLine(s, "new");
       CloseDisplayPair(s);
     });
-    if (length == 251) {  // ".BBS", ".BB$" and ".BK$" still differ
+    if (length == 251) {  // ".BBS", ".BB$", ".BK$" and ".LK$" still differ
       EXPECT_EQ(status, std::nullopt) << length;
       EXPECT_EQ(f.File(plain), "new\r\n") << length;
       continue;

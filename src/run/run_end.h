@@ -34,6 +34,7 @@ inline constexpr FailSite kDisplayWritePlain{0x0004, 0x0121};
 inline constexpr FailSite kDisplayWriteColour{0x0004, 0x0147};
 inline constexpr FailSite kDisplayClosePlain{0x0004, 0x02A0};
 inline constexpr FailSite kDisplayCloseColour{0x0004, 0x02C5};
+inline constexpr FailSite kDisplayKeepPlain{0x0004, 0x02D7};  // the way back for the old .BBS
 inline constexpr FailSite kDisplayReplacePlain{0x0004, 0x02E9};
 inline constexpr FailSite kDisplayReplaceColour{0x0004, 0x030E};
 }  // namespace site
