@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -27,18 +29,6 @@ constexpr const char* kOldColour = "\x1B[1;33mthe previous bulletin, in colour\r
 void WritePreviousPair(const TempDir& dir) {
   dir.Write("DISPLAY/BULLET1.BBS", kOldPlain);
   dir.Write("DISPLAY/BULLET1.CLR", kOldColour);
-}
-
-// Whatever the run left in the display folder besides the bulletin pair
-// and its lock file, which stays, empty.
-std::vector<std::string> LeftOver(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fs::path(dir.path()) / "DISPLAY")) {
-    const std::string name = entry.path().filename().string();
-    if (name == "BULLET1.LK$" && entry.is_regular_file() && entry.file_size() == 0) continue;
-    if (name != "BULLET1.BBS" && name != "BULLET1.CLR") names.push_back(name);
-  }
-  return names;
 }
 
 // The step mark as the plain screen shows it, in UTF-8.
@@ -62,7 +52,19 @@ TEST(BulletinFailure, AMissingDisplayFolderEndsWithThreeAfterBothLines) {
   EXPECT_EQ(dir.Read("DISPLAY/BULLET1.CLR"), kOldColour);
 }
 
-TEST(BulletinFailure, AFailedWriteOrReplaceLeavesThePreviousPairWhole) {
+// The display folder's entries and what each file holds ("<folder>" for a
+// folder), but for the lock file, which stays once made.
+std::map<std::string, std::string> DisplayFolder(const TempDir& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::directory_iterator(fs::path(dir.path()) / "DISPLAY")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "BULLET1.LK$") continue;
+    entries[name] = entry.is_directory() ? "<folder>" : dir.Read("DISPLAY/" + name);
+  }
+  return entries;
+}
+
+TEST(BulletinFailure, AFailedWriteOrReplaceLeavesTheDisplayFolderAsItWas) {
   struct Case {
     const char* name;
     std::function<void(const TempDir&)> setup;
@@ -71,14 +73,26 @@ TEST(BulletinFailure, AFailedWriteOrReplaceLeavesThePreviousPairWhole) {
     const char* message;
   };
   const Case cases[] = {
-      // The colour file cannot take the place of a folder: the plain file,
-      // already moved in, goes back.
+      // A file cannot take the place of a folder: that is found before
+      // anything moves.
       {"colour file in the place of a folder",
        [](const TempDir& d) {
          d.Write("DISPLAY/BULLET1.BBS", kOldPlain);
          d.MakeDirectory("DISPLAY/BULLET1.CLR");
        },
        "", 5, "Runtime error 005 at 0004:030E."},
+      {"plain file in the place of a folder",
+       [](const TempDir& d) {
+         d.MakeDirectory("DISPLAY/BULLET1.BBS");
+         d.Write("DISPLAY/BULLET1.CLR", kOldColour);
+       },
+       "", 5, "Runtime error 005 at 0004:02E9."},
+      {"both in the place of folders",
+       [](const TempDir& d) {
+         d.MakeDirectory("DISPLAY/BULLET1.BBS");
+         d.MakeDirectory("DISPLAY/BULLET1.CLR");
+       },
+       "", 5, "Runtime error 005 at 0004:02E9."},
       {"plain temporary that may not be written",
        [](const TempDir& d) {
          WritePreviousPair(d);
@@ -93,17 +107,12 @@ TEST(BulletinFailure, AFailedWriteOrReplaceLeavesThePreviousPairWhole) {
     TempDir dir;
     LayOutSample(dir);
     c.setup(dir);
+    const auto before = DisplayFolder(dir);
     const ProgramResult result = RunProgram(dir.path(), c.shell_prefix);
     EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.output;
     EXPECT_TRUE(Contains(result.output, kCheck + "  Creating new display files..\n" + std::string(c.message)))
         << c.name << "\n" << result.output;
-    EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain) << c.name;
-    if (!fs::is_directory(fs::path(dir.path()) / "DISPLAY/BULLET1.CLR")) {
-      EXPECT_EQ(dir.Read("DISPLAY/BULLET1.CLR"), kOldColour) << c.name;
-    }
-    std::vector<std::string> left = LeftOver(dir);
-    std::erase(left, "BULLET1.BB$");  // the folder that stood in the way
-    EXPECT_TRUE(left.empty()) << c.name << ": " << left.front();
+    EXPECT_EQ(DisplayFolder(dir), before) << c.name;
   }
 }
 
@@ -120,7 +129,7 @@ TEST(BulletinFailure, AReadOnlyDisplayFolderEndsWithFive) {
   EXPECT_TRUE(Contains(result.output, "Runtime error 005 at 0004:003B.")) << result.output;
   EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain);
   EXPECT_EQ(dir.Read("DISPLAY/BULLET1.CLR"), kOldColour);
-  EXPECT_TRUE(LeftOver(dir).empty());
+  EXPECT_TRUE(DisplayLeftovers(dir).empty());
 }
 
 // The colour temporary is a named pipe, so the run waits, with the plain
@@ -160,7 +169,58 @@ TEST(BulletinFailure, ABreakWhileTheBulletinIsWrittenKeepsThePreviousPair) {
   EXPECT_TRUE(Contains(received, "USER STATISTICS for Velmor BBS")) << "the bulletin was being written";
   EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain);
   EXPECT_EQ(dir.Read("DISPLAY/BULLET1.CLR"), kOldColour);
-  EXPECT_TRUE(LeftOver(dir).empty()) << LeftOver(dir).front();
+  EXPECT_TRUE(DisplayLeftovers(dir).empty()) << DisplayLeftovers(dir).front();
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// SIGTERM (a cron timeout, a shutdown), SIGHUP (a closed session) and
+// SIGQUIT in the middle of the bulletin end the run as a keyboard break
+// does, without its echo: the previous pair stays, nothing is left, the
+// final screen is shown (with the terminal's colours given back), and the
+// program then ends by the signal itself.
+TEST(BulletinFailure, AStopSignalEndsTheRunAsABreakDoesThenEndsTheProgram) {
+  using Output = RunningProgram::Output;
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const Output output : {Output::kPipe, Output::kTerminal}) {
+      const std::string name = std::string(::strsignal(signal)) + (output == Output::kPipe ? ", pipe" : ", terminal");
+      TempDir dir;
+      LayOutSample(dir);
+      WritePreviousPair(dir);
+      // As in the break test above: the run waits on the colour temporary.
+      const std::string pipe = dir.path() + "/DISPLAY/BULLET1.CL$";
+      ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+      RunningProgram run(dir.path(), output);
+      std::thread stopper([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!dir.Exists("DISPLAY/BULLET1.BB$") && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        run.Signal(signal);
+        const int fd = ::open(pipe.c_str(), O_RDONLY);
+        char buffer[4096];
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+        ::close(fd);
+      });
+      const ProgramResult result = run.Wait();
+      stopper.join();
+
+      EXPECT_EQ(result.signal, signal) << name << "\n" << result.output;
+      EXPECT_FALSE(Contains(result.output, "^C")) << name;
+      if (output == Output::kTerminal) {
+        EXPECT_TRUE(EndsWith(result.output, "\x1b[0m")) << name << ": the terminal was left in the run's colours";
+      } else {
+        EXPECT_TRUE(EndsWith(result.output, kCheck + "  Creating new display files..\n")) << name << "\n"
+                                                                                          << result.output;
+      }
+      EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain) << name;
+      EXPECT_EQ(dir.Read("DISPLAY/BULLET1.CLR"), kOldColour) << name;
+      EXPECT_TRUE(DisplayLeftovers(dir).empty()) << name << ": " << DisplayLeftovers(dir).front();
+    }
+  }
 }
 
 TEST(BulletinFailure, ACompleteRunReplacesThePreviousPairAndLeavesNothingElse) {
@@ -175,7 +235,7 @@ TEST(BulletinFailure, ACompleteRunReplacesThePreviousPairAndLeavesNothingElse) {
   EXPECT_EQ(colour.rfind("\x1B[1;37;40m\x1B[1J \xFA\xFA\xFA\xF6", 0), 0u);
   EXPECT_FALSE(Contains(plain, "previous bulletin"));
   EXPECT_FALSE(Contains(colour, "previous bulletin"));
-  EXPECT_TRUE(LeftOver(dir).empty()) << LeftOver(dir).front();
+  EXPECT_TRUE(DisplayLeftovers(dir).empty()) << DisplayLeftovers(dir).front();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #define ORVANTA_TESTS_PROGRAM_RUNNER_H_
 
 #include <string>
+#include <vector>
 
 namespace orvanta::testing {
 
@@ -27,6 +28,7 @@ class TempDir {
 
 struct ProgramResult {
   int status = -1;     // exit status, or 128 + signal
+  int signal = 0;      // the signal that ended it, 0 none
   std::string output;  // standard output
 };
 
@@ -35,6 +37,26 @@ struct ProgramResult {
 /// `runner`, when given, is the command that starts it (see below).
 ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix = "",
                          const std::string& runner = "");
+
+/// The built program started in the background in `dir`, with no standard
+/// input and its standard output a pipe or an 80x25 pseudo-terminal, for
+/// tests that act on a run while it goes (signals, other runs, readers).
+class RunningProgram {
+ public:
+  enum class Output { kPipe, kTerminal };
+  RunningProgram(const std::string& dir, Output output);
+  ~RunningProgram();  // kills a run that was not waited for
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  void Signal(int signal) const;
+  /// Reads its output to the end and waits for it to end.
+  ProgramResult Wait();
+
+ private:
+  int pid_ = -1;
+  int output_ = -1;
+};
 
 /// For tests of file permissions, which root does not obey: when the tests
 /// run as root, a runner that starts the program as an ordinary user, with
@@ -50,6 +72,10 @@ std::string SourceDir();
 /// run to run, turned into "N"; a counter further on that row stays at its
 /// column.
 std::string MaskFreeMemory(std::string output);
+
+/// Whatever is in the DISPLAY folder of `dir` besides the bulletin pair
+/// BULLET1.BBS and .CLR and its lock file, which stays, empty.
+std::vector<std::string> DisplayLeftovers(const TempDir& dir);
 
 /// The sample BBS of examples/sample laid out in `dir`, its user file made
 /// from the readable source.

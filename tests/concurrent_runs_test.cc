@@ -1,0 +1,163 @@
+// Several runs at once on one BBS folder, as when every node runs its
+// nightly event and the sysop starts one by hand, while a node shows the
+// bulletin to callers: each run gets its turn, and a reader never finds a
+// file of the pair missing or cut short.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/files.h"
+#include "tests/program_runner.h"
+
+namespace orvanta::testing {
+namespace {
+
+// The .CLR file without its escape sequences: the .BBS file's bytes.
+std::string WithoutEscapes(const std::string& colour) {
+  std::string plain;
+  for (std::size_t i = 0; i < colour.size(); ++i) {
+    if (colour[i] == '\x1B' && i + 1 < colour.size() && colour[i + 1] == '[') {
+      i += 2;
+      while (i < colour.size() && !(colour[i] >= 0x40 && colour[i] <= 0x7E)) ++i;
+      continue;
+    }
+    plain += colour[i];
+  }
+  return plain;
+}
+
+// A bulletin from its first bytes to its last line.
+bool IsWholeBulletin(const std::string& plain) {
+  const std::string last_line = "Statistics updated at ";
+  const auto last = plain.rfind("\r\n", plain.size() >= 3 ? plain.size() - 3 : 0);
+  return plain.rfind(" \xFA\xFA\xFA\xF6", 0) == 0 && plain.size() >= 3 &&
+         plain.compare(plain.size() - 3, 3, ".\r\n") == 0 && last != std::string::npos &&
+         plain.compare(last + 2, last_line.size(), last_line) == 0;
+}
+
+// Reads both files of the pair over and over, as a node showing them does.
+class Reader {
+ public:
+  explicit Reader(const TempDir& dir) : dir_(dir) {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        Read("DISPLAY/BULLET1.BBS", false);
+        Read("DISPLAY/BULLET1.CLR", true);
+      }
+    });
+  }
+  ~Reader() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  int reads = 0;
+  std::vector<std::string> faults;  // "missing" or "cut short", with the file
+
+ private:
+  void Read(const std::string& relative, bool colour) {
+    ++reads;
+    std::ifstream in(dir_.path() + "/" + relative, std::ios::binary);
+    if (!in) {
+      faults.push_back(relative + " missing");
+      return;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!IsWholeBulletin(colour ? WithoutEscapes(text.str()) : text.str())) faults.push_back(relative + " cut short");
+  }
+
+  const TempDir& dir_;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+TEST(ConcurrentRuns, TakeTurnsWhileAReaderAlwaysFindsBothFilesWhole) {
+  constexpr int kRounds = 3;
+  constexpr int kRunsAtOnce = 6;
+  TempDir dir;
+  LayOutSample(dir);
+  // A longer log, so that the runs are still going when the others start.
+  const std::string log = dir.Read("WORK/CALLERS.LOG");
+  std::string longer;
+  for (int i = 0; i < 40; ++i) longer += log;
+  dir.Write("WORK/CALLERS.LOG", longer);
+  // The previous bulletin, whole, for the reader to find from the start.
+  ASSERT_EQ(RunProgram(dir.path()).status, 0);
+
+  Reader reader(dir);
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (int i = 0; i < kRunsAtOnce; ++i) {
+      runs.push_back(std::make_unique<RunningProgram>(dir.path(), RunningProgram::Output::kPipe));
+    }
+    for (auto& run : runs) {
+      const ProgramResult result = run->Wait();
+      EXPECT_EQ(result.status, 0) << "round " << round << "\n" << result.output;
+    }
+  }
+  reader.Stop();
+
+  EXPECT_GT(reader.reads, 0);
+  EXPECT_TRUE(reader.faults.empty()) << reader.faults.size() << " of " << reader.reads
+                                     << " reads failed, the first: " << reader.faults.front();
+  const std::string plain = dir.Read("DISPLAY/BULLET1.BBS");
+  EXPECT_TRUE(IsWholeBulletin(plain));
+  EXPECT_EQ(WithoutEscapes(dir.Read("DISPLAY/BULLET1.CLR")), plain) << "the pair is not one run's";
+  EXPECT_TRUE(DisplayLeftovers(dir).empty()) << DisplayLeftovers(dir).front();
+}
+
+// While another run holds the lock, a run waits after its console lines,
+// before it creates anything, and a keyboard break ends the wait.
+TEST(ConcurrentRuns, ABreakWhileWaitingForTheOtherRunEndsTheRun) {
+  TempDir dir;
+  LayOutSample(dir);
+  dir.Write("DISPLAY/BULLET1.BBS", "the previous bulletin\r\n");
+  auto files = NewPosixFileSystem();
+  std::unique_ptr<FileLock> other_run;
+  ASSERT_EQ(files->TryLock(dir.path() + "/DISPLAY/BULLET1.LK$", &other_run), dos::kOk);
+
+  // The run's first try at the lock opens the lock file.
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(watch, (dir.path() + "/DISPLAY").c_str(), IN_OPEN), 0);
+  RunningProgram run(dir.path(), RunningProgram::Output::kPipe);
+  bool tried = false;
+  while (!tried) {
+    pollfd ready{watch, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 30'000), 1) << "the run never tried the lock";
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      tried = tried || (event->len != 0 && std::string(event->name) == "BULLET1.LK$");
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a few more tries
+  EXPECT_FALSE(dir.Exists("DISPLAY/BULLET1.BB$")) << "the run did not wait";
+  run.Signal(SIGINT);
+  const ProgramResult result = run.Wait();
+
+  EXPECT_EQ(result.status, 255) << result.output;
+  EXPECT_NE(result.output.find("\xE2\x88\x9A  Creating new display files..\n^C"), std::string::npos) << result.output;
+  EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), "the previous bulletin\r\n");
+  EXPECT_TRUE(DisplayLeftovers(dir).empty()) << DisplayLeftovers(dir).front();
+}
+
+}  // namespace
+}  // namespace orvanta::testing
