@@ -93,7 +93,11 @@ Timing RunOnTerminal(const std::string& dir, const std::vector<std::string>& arg
   int master = -1;
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) Exec(dir, argv);
+  if (pid == 0) {
+    // A terminal that can place the cursor, however the benchmark is started.
+    ::setenv("TERM", "xterm", 1);
+    Exec(dir, argv);
+  }
   char buffer[65536];
   *drawn = 0;
   for (;;) {

@@ -1,5 +1,6 @@
-// One run of the built program in a real 80x25 terminal (tmux): what a
-// person sees, colours included, and the shell's colours after it.
+// Runs of the built program in real terminals (tmux panes) of the sizes and
+// kinds people have: what a person sees, colours included, and the shell's
+// colours after it.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -106,8 +107,9 @@ class Tmux {
   explicit Tmux(const TempDir& dir) : socket_(dir.path() + "/tmux.socket") {}
   ~Tmux() { Shell(Prefix() + "kill-server 2>/dev/null"); }
   std::string Prefix() const { return "tmux -S '" + socket_ + "' -f /dev/null "; }
-  void Start(const std::string& command) const {
-    Shell(Prefix() + "new-session -d -x 80 -y 25 \"" + command + "\" 2>&1");
+  void Start(const std::string& command, int columns = 80, int rows = 25) const {
+    Shell(Prefix() + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " \"" +
+          command + "\" 2>&1");
   }
   std::string Capture() const { return Shell(Prefix() + "capture-pane -p -e -N 2>/dev/null"); }
 
@@ -115,16 +117,17 @@ class Tmux {
   std::string socket_;
 };
 
-TEST(RealTerminal, ShowsTheColouredScreenAndGivesTheShellItsColoursBack) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "tmux is not installed: the run in a real terminal is not checked";
-  }
+bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+// The sample BBS run in a tmux pane of `columns` x `rows`, the program
+// started behind `prefix` (e.g. "TERM=dumb"); then a shell's prompt,
+// "PROMPT", in its own colours. The pane's cells once the prompt shows.
+TerminalRows RunSampleInPane(int columns, int rows, const std::string& prefix, int* status) {
   TempDir dir;
   LayOutSample(dir);
-  // After the run a shell would print its prompt: "PROMPT" in its own colours.
-  dir.Write("run.sh", "'" + ProgramPath() + "'\necho $? > status\nprintf PROMPT\nexec sleep 60\n");
+  dir.Write("run.sh", prefix + " '" + ProgramPath() + "'\necho $? > status\nprintf PROMPT\nexec sleep 60\n");
   Tmux tmux(dir);
-  tmux.Start("cd '" + dir.path() + "' && exec sh run.sh");
+  tmux.Start("cd '" + dir.path() + "' && exec sh run.sh", columns, rows);
 
   std::string capture;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -133,43 +136,86 @@ TEST(RealTerminal, ShowsTheColouredScreenAndGivesTheShellItsColoursBack) {
     if (capture.find("PROMPT") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_NE(capture.find("PROMPT"), std::string::npos) << "the run did not end in time:\n" << capture;
-  EXPECT_EQ(dir.Read("status"), "0\n");
+  EXPECT_NE(capture.find("PROMPT"), std::string::npos) << "the run did not end in time:\n" << capture;
+  const std::string text = dir.Read("status");
+  *status = text.empty() ? -1 : std::atoi(text.c_str());
+  return ParseCapture(capture);
+}
 
-  const TerminalRows rows = ParseCapture(capture);
-  ASSERT_EQ(rows.size(), 25u) << capture;
-  for (const auto& row : rows) ASSERT_EQ(row.size(), 80u) << capture;
-
-  // The same rows as a run whose output is not a terminal prints, and the
-  // prompt right below them.
+// What a run whose output is not a terminal prints, then the prompt right
+// below it: the text every pane below shows.
+std::string PipedSampleThenPrompt() {
   TempDir piped;
   LayOutSample(piped);
-  std::string expected = MaskFreeMemory(RunProgram(piped.path()).output) + "PROMPT\n";
+  return MaskFreeMemory(RunProgram(piped.path()).output) + "PROMPT\n";
+}
+
+std::string ShownText(const TerminalRows& rows) {
   std::string shown;
   for (const auto& row : rows) shown += RowText(row) + "\n";
   while (shown.size() >= 2 && shown.substr(shown.size() - 2) == "\n\n") shown.pop_back();
-  EXPECT_EQ(MaskFreeMemory(shown), expected);
-  EXPECT_EQ(RowText(rows[4]).rfind("\u221A  Reading Kelvaro.cfg..", 0), 0u);
+  return MaskFreeMemory(shown);
+}
 
-  // Row 1 blue on light grey; the counters red on light grey; everything
-  // else yellow on blue, to the bottom row; the prompt in the shell's colours.
+// Row 1 blue on light grey; the counters red on light grey; everything
+// else yellow on blue, to the pane's bottom row; the prompt in the shell's
+// colours.
+void ExpectRunColours(const TerminalRows& rows, const std::string& pane) {
   const std::string record_counter = " Processing record #39.. ";
   const std::string call_counter = " Processing call #135.. ";
-  for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) {
-      const TerminalCell& cell = rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+  for (std::size_t r = 1; r <= rows.size(); ++r) {
+    for (std::size_t c = 1; c <= rows[r - 1].size(); ++c) {
+      const TerminalCell& cell = rows[r - 1][c - 1];
       int fg = 93, bg = 44;
       const char* what = "step";
       if (r == 1) {
         fg = 34, bg = 47, what = "banner";
-      } else if ((r == 4 && c >= 50 && c < 50 + static_cast<int>(record_counter.size())) ||
-                 (r == 6 && c >= 50 && c < 50 + static_cast<int>(call_counter.size()))) {
+      } else if ((r == 4 && c >= 50 && c < 50 + record_counter.size()) ||
+                 (r == 6 && c >= 50 && c < 50 + call_counter.size())) {
         fg = 31, bg = 47, what = "counter";
       } else if (r == 14 && c <= 6) {
         fg = 39, bg = 49, what = "prompt";
       }
-      ASSERT_EQ(cell.Foreground, fg) << what << " colours at column " << c << ", row " << r;
-      ASSERT_EQ(cell.Background, bg) << what << " colours at column " << c << ", row " << r;
+      ASSERT_EQ(cell.Foreground, fg) << pane << ": " << what << " colours at column " << c << ", row " << r;
+      ASSERT_EQ(cell.Background, bg) << pane << ": " << what << " colours at column " << c << ", row " << r;
+    }
+  }
+}
+
+// The live screen on 80x25 and on the 80x24 of most terminal emulators
+// (whose rows 1 to 24 hold all the run writes); the plain final screen on a
+// narrower pane and where TERM says the terminal cannot place the cursor.
+TEST(RealTerminal, ShowsTheColouredScreenWhereItFitsAndThePlainRowsElsewhere) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the run in a real terminal is not checked";
+  const struct {
+    const char* name;
+    int columns, rows;
+    const char* prefix;
+    bool live;
+  } cases[] = {
+      {"80x25", 80, 25, "", true},
+      {"80x24", 80, 24, "", true},
+      {"79 columns", 79, 25, "", false},
+      {"TERM=dumb", 80, 25, "TERM=dumb", false},
+      {"no TERM", 80, 25, "env -u TERM", false},
+  };
+  const std::string expected = PipedSampleThenPrompt();
+  for (const auto& c : cases) {
+    int status = -1;
+    const TerminalRows rows = RunSampleInPane(c.columns, c.rows, c.prefix, &status);
+    EXPECT_EQ(status, 0) << c.name;
+    EXPECT_EQ(ShownText(rows), expected) << c.name;
+    if (c.live) {
+      ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.rows)) << c.name;
+      for (const auto& row : rows) ASSERT_EQ(row.size(), static_cast<std::size_t>(c.columns)) << c.name;
+      ExpectRunColours(rows, c.name);
+    } else {
+      for (const auto& row : rows) {
+        for (const TerminalCell& cell : row) {
+          ASSERT_EQ(cell.Foreground, 39) << c.name << ": plain rows, in the terminal's own colours";
+          ASSERT_EQ(cell.Background, 49) << c.name << ": plain rows, in the terminal's own colours";
+        }
+      }
     }
   }
 }

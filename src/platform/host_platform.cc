@@ -47,7 +47,7 @@ class HostPlatform final : public Platform {
  public:
   HostPlatform()
       : files_(NewPosixFileSystem()),
-        renderer_(STDOUT_FILENO, TerminalRenderer::IsLargeTerminal(STDOUT_FILENO)) {
+        renderer_(STDOUT_FILENO, TerminalRenderer::LiveRows(STDOUT_FILENO)) {
     Catch(SIGINT, OnKeyboardBreak);
     CatchStops();
     // Past a file size limit a write should fail and be reported, not kill

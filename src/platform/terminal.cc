@@ -4,7 +4,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -30,6 +33,16 @@ std::chrono::steady_clock::time_point FrameClock() {
   return std::chrono::steady_clock::now();
 }
 
+// The lowest row that holds anything but blanks; 0 on a blank screen.
+int LastRowWithText(const Screen& screen) {
+  for (int r = Screen::kRows; r >= 1; --r) {
+    for (int c = 1; c <= Screen::kColumns; ++c) {
+      if (screen.At(c, r).Char != ' ') return r;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string AnsiColors(int foreground, int background) {
@@ -53,16 +66,30 @@ std::string RenderPlain(const Screen& screen) {
   return out;
 }
 
-std::string RenderFrame(const Screen& now, const Screen* before) {
+ScreenView ViewOn(const Screen& screen, int rows) {
+  if (rows >= Screen::kRows) return {};
+  const int lowest = std::max(screen.CursorRow(), LastRowWithText(screen));
+  const int top = std::min(std::max(1, lowest - rows + 1), screen.CursorRow());
+  return {top, rows};
+}
+
+int LiveRowsFor(int columns, int rows) {
+  if (columns < Screen::kColumns) return 0;
+  if (rows >= Screen::kRows) return Screen::kRows;
+  return rows >= Screen::kRows - 1 ? Screen::kRows - 1 : 0;
+}
+
+std::string RenderFrame(const Screen& now, const Screen* before, ScreenView view) {
   std::string out;
   if (before == nullptr) out += "\x1b[H\x1b[2J";
   int pen_fg = -1, pen_bg = -1;
-  for (int r = 1; r <= Screen::kRows; ++r) {
+  for (int r = view.Top; r < view.Top + view.Rows; ++r) {
+    const int terminal_row = r - view.Top + 1;
     int next_column = -1;  // where the terminal's cursor stands, if known
     for (int c = 1; c <= Screen::kColumns; ++c) {
       const Cell& cell = now.At(c, r);
       if (before != nullptr && cell == before->At(c, r)) continue;
-      if (next_column != c) out += "\x1b[" + std::to_string(r) + ";" + std::to_string(c) + "H";
+      if (next_column != c) out += "\x1b[" + std::to_string(terminal_row) + ";" + std::to_string(c) + "H";
       if (cell.Foreground != pen_fg || cell.Background != pen_bg) {
         out += "\x1b[" + AnsiColors(cell.Foreground, cell.Background) + "m";
         pen_fg = cell.Foreground;
@@ -72,36 +99,45 @@ std::string RenderFrame(const Screen& now, const Screen* before) {
       next_column = c + 1;
     }
   }
-  out += "\x1b[" + std::to_string(now.CursorRow()) + ";" + std::to_string(now.CursorColumn()) + "H";
+  out += "\x1b[" + std::to_string(now.CursorRow() - view.Top + 1) + ";" + std::to_string(now.CursorColumn()) + "H";
   return out;
 }
 
-TerminalRenderer::TerminalRenderer(int fd, bool live) : fd_(fd), live_(live) {}
+TerminalRenderer::TerminalRenderer(int fd, int live_rows) : fd_(fd), live_rows_(live_rows) {}
 
-bool TerminalRenderer::IsLargeTerminal(int fd) {
-  if (!::isatty(fd)) return false;
+int TerminalRenderer::LiveRows(int fd) {
+  // A terminal that cannot place the cursor gets the plain rows, as a pipe.
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return 0;
+  if (!::isatty(fd)) return 0;
   struct winsize ws {};
-  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return false;
-  return ws.ws_col >= Screen::kColumns && ws.ws_row >= Screen::kRows;
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return 0;
+  return LiveRowsFor(ws.ws_col, ws.ws_row);
 }
 
 void TerminalRenderer::Present(const Screen& screen, bool final) {
-  if (!live_) {
+  if (live_rows_ == 0) {
     if (final) Send(RenderPlain(screen));
     return;
   }
   const auto now = FrameClock();
   if (!final && (screen.Version() == shown_version_ || now - last_frame_ < kFrameInterval)) return;
-  std::string frame = RenderFrame(screen, shown_ ? &*shown_ : nullptr);
+  // A view that has moved down is drawn afresh.
+  const ScreenView view = ViewOn(screen, live_rows_);
+  const Screen* before = shown_ && view == shown_view_ ? &*shown_ : nullptr;
+  std::string frame = RenderFrame(screen, before, view);
   // The drawn screen stays, but the shell gets its own colours back.
   if (final) frame += "\x1b[0m";
   Send(frame);
   shown_ = screen;
+  shown_view_ = view;
   shown_version_ = screen.Version();
   last_frame_ = now;
 }
 
-bool TerminalRenderer::FrameDue() const { return live_ && FrameClock() - last_frame_ >= kFrameInterval; }
+bool TerminalRenderer::FrameDue() const {
+  return live_rows_ != 0 && FrameClock() - last_frame_ >= kFrameInterval;
+}
 
 void TerminalRenderer::Send(const std::string& bytes) {
   std::size_t done = 0;

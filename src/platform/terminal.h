@@ -13,35 +13,57 @@ namespace orvanta {
 /// empty rows dropped: what a cron job or a pipe gets at the end of a run.
 std::string RenderPlain(const Screen& screen);
 
+/// The rows of the screen that a terminal shows: `Rows` of them from `Top`.
+struct ScreenView {
+  int Top = 1;
+  int Rows = Screen::kRows;
+  friend bool operator==(const ScreenView&, const ScreenView&) = default;
+};
+
+/// The view of `screen` on a terminal of `rows` rows (24 or more): the whole
+/// screen when it fits; on 24 rows, rows 1 to 24, or 2 to 25 once the
+/// cursor or any text has reached the bottom row (the cursor stays in
+/// view).
+ScreenView ViewOn(const Screen& screen, int rows);
+
+/// How many rows of a terminal of `columns` x `rows` the live screen takes:
+/// 25 on one of at least 80x25, 24 on one of 80x24, 0 (no live screen) on
+/// anything smaller.
+int LiveRowsFor(int columns, int rows);
+
 /// ANSI/VT text that brings a terminal showing `before` (nothing known when
 /// null) to show `now`, at its top left, with the cursor left where the
-/// screen has it.
-std::string RenderFrame(const Screen& now, const Screen* before);
+/// screen has it. Only the rows of `view` are drawn, the first of them on
+/// the terminal's first row; `before` must have been drawn in the same view.
+std::string RenderFrame(const Screen& now, const Screen* before, ScreenView view = {});
 
 /// The ANSI colour parameters of a PC palette pair, e.g. "0;93;44".
 std::string AnsiColors(int foreground, int background);
 
 /// Shows the console screen on a file descriptor: live and in colour on a
-/// terminal of at least 80x25, repainting changed cells at most about 30
+/// terminal of at least 80x24, repainting changed cells at most about 30
 /// times a second; otherwise only the final screen, as plain rows.
 class TerminalRenderer {
  public:
-  /// `live` false writes nothing until Present(..., true).
-  TerminalRenderer(int fd, bool live);
+  /// `live_rows` is the terminal's rows the live screen may take (24 or
+  /// 25); 0 writes nothing until Present(..., true), and then plain rows.
+  TerminalRenderer(int fd, int live_rows);
 
   void Present(const Screen& screen, bool final);
   /// Whether Present(..., false) would draw now.
   bool FrameDue() const;
 
-  /// Whether `fd` is a terminal of at least 80 columns and 25 rows.
-  static bool IsLargeTerminal(int fd);
+  /// The rows the live screen may take on `fd` (see LiveRowsFor): 0 unless
+  /// it is a terminal of at least 80x24 whose TERM is set and not "dumb".
+  static int LiveRows(int fd);
 
  private:
   void Send(const std::string& bytes);
 
   int fd_;
-  bool live_;
+  int live_rows_;
   std::optional<Screen> shown_;
+  ScreenView shown_view_;
   std::uint64_t shown_version_ = ~std::uint64_t{0};
   std::chrono::steady_clock::time_point last_frame_{};
 };

@@ -1,13 +1,17 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,12 +21,13 @@
 namespace orvanta {
 namespace {
 
-// A VT terminal of 80x25 that understands what the renderer sends: cursor
-// placing, clearing, colours and UTF-8 text. It turns the bytes back into
-// cells so that a test can compare them with the screen that was drawn.
+// A VT terminal of 80 columns and 25 (or fewer) rows that understands what
+// the renderer sends: cursor placing, clearing, colours and UTF-8 text. It
+// turns the bytes back into cells so that a test can compare them with the
+// screen that was drawn, and refuses anything placed below its last row.
 class TerminalModel {
  public:
-  TerminalModel() {
+  explicit TerminalModel(int rows = 25) : rows_(rows) {
     // Byte 0x00 shows as a blank too; a blank reads back as 0x20.
     for (int b = 1; b <= 255; ++b) glyphs_[Cp437CodePoint(static_cast<unsigned char>(b))] = static_cast<char>(b);
     cells_.fill(Cell{' ', 7, 0});
@@ -64,7 +69,7 @@ class TerminalModel {
       case 'H':
         row = params.size() > 0 && params[0] > 0 ? params[0] : 1;
         column = params.size() > 1 && params[1] > 0 ? params[1] : 1;
-        return row <= 25 && column <= 80;
+        return row <= rows_ && column <= 80;
       case 'J':
         if (params != std::vector<int>{2}) return false;
         cells_.fill(Cell{' ', foreground_, background_});
@@ -109,18 +114,22 @@ class TerminalModel {
     return true;
   }
 
+  int rows_;
   std::map<char32_t, char> glyphs_;
   std::array<Cell, 80 * 25> cells_{};
   std::uint8_t foreground_ = 7, background_ = 0;
 };
 
-void ExpectShows(const TerminalModel& terminal, const Screen& screen, const std::string& name) {
-  for (int r = 1; r <= Screen::kRows; ++r) {
+// The terminal's rows are the screen's rows of `view`, cursor included.
+void ExpectShows(const TerminalModel& terminal, const Screen& screen, const std::string& name,
+                 ScreenView view = {}) {
+  for (int t = 1; t <= view.Rows; ++t) {
+    const int r = view.Top + t - 1;
     for (int c = 1; c <= Screen::kColumns; ++c) {
-      ASSERT_EQ(terminal.At(c, r), screen.At(c, r)) << name << " at column " << c << ", row " << r;
+      ASSERT_EQ(terminal.At(c, t), screen.At(c, r)) << name << " at column " << c << ", screen row " << r;
     }
   }
-  EXPECT_EQ(terminal.row, screen.CursorRow()) << name;
+  EXPECT_EQ(terminal.row, screen.CursorRow() - view.Top + 1) << name;
   EXPECT_EQ(terminal.column, screen.CursorColumn()) << name;
 }
 
@@ -232,12 +241,13 @@ TEST(RenderFrame, ALaterFrameRepaintsOnlyWhatChanged) {
   EXPECT_EQ(RenderFrame(now, &now), "\x1b[14;1H") << "nothing changed";
 }
 
-// Everything the renderer writes to a pipe, for each way of showing.
-std::string Shown(bool live, const std::vector<std::pair<Screen, bool>>& presents) {
+// Everything the renderer writes to a pipe, for each way of showing: live
+// on a terminal of `live_rows` rows, or with 0 as plain rows.
+std::string Shown(int live_rows, const std::vector<std::pair<Screen, bool>>& presents) {
   int fds[2];
   if (::pipe(fds) != 0) return "pipe failed";
   {
-    TerminalRenderer renderer(fds[1], live);
+    TerminalRenderer renderer(fds[1], live_rows);
     for (const auto& [screen, final] : presents) renderer.Present(screen, final);
   }
   ::close(fds[1]);
@@ -253,7 +263,7 @@ TEST(TerminalRenderer, ALiveTerminalEndsOnTheFinalScreenWithItsColoursReset) {
   Screen first;
   first.Write("first");
   const Screen last = RunLikeScreen();
-  const std::string bytes = Shown(true, {{first, false}, {last, false}, {last, true}});
+  const std::string bytes = Shown(25, {{first, false}, {last, false}, {last, true}});
   TerminalModel terminal;
   ASSERT_TRUE(terminal.Feed(bytes));
   ExpectShows(terminal, last, "live");
@@ -266,16 +276,131 @@ TEST(TerminalRenderer, ElsewhereOnlyTheFinalScreenIsWrittenAsPlainRows) {
   Screen first;
   first.Write("first");
   const Screen last = RunLikeScreen();
-  EXPECT_EQ(Shown(false, {{first, false}, {last, false}}), "");
-  const std::string bytes = Shown(false, {{first, false}, {last, false}, {last, true}});
+  EXPECT_EQ(Shown(0, {{first, false}, {last, false}}), "");
+  const std::string bytes = Shown(0, {{first, false}, {last, false}, {last, true}});
   EXPECT_EQ(bytes, RenderPlain(last));
   EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
 }
 
-TEST(TerminalRenderer, APipeIsNoLargeTerminal) {
+// The run's screen up to its closing line, nothing on the bottom row.
+Screen CompleteRunScreen() {
+  Screen screen = RunLikeScreen();
+  screen.SetColors(14, 1);
+  screen.GotoXY(1, 25);
+  screen.ClrEol();
+  screen.GotoXY(1, 13);
+  screen.Write(">  Everything ready! Have a nice day!");
+  screen.NewLine();
+  return screen;
+}
+
+TEST(ViewOn, ShowsRows1To24UntilTheCursorOrTextReachesRow25) {
+  const Screen complete = CompleteRunScreen();
+  const struct {
+    const char* name;
+    Screen screen;
+    int rows;
+    ScreenView view;
+  } cases[] = {
+      {"25 rows show all", RunLikeScreen(), 25, {1, 25}},
+      {"more rows show all", RunLikeScreen(), 50, {1, 25}},
+      {"nothing on row 25", complete, 24, {1, 24}},
+      {"text on row 25", RunLikeScreen(), 24, {2, 24}},
+      {"cursor on row 25",
+       [&] {
+         Screen s = complete;
+         s.GotoXY(1, 25);
+         return s;
+       }(),
+       24, {2, 24}},
+      {"the cursor on row 1 stays in view",
+       [] {
+         Screen s = RunLikeScreen();
+         s.GotoXY(1, 1);
+         return s;
+       }(),
+       24, {1, 24}},
+      {"a line ended on row 25 scrolls, the cursor stays there",
+       [&] {
+         Screen s = complete;
+         s.GotoXY(1, 25);
+         s.Write("wrapped text");
+         s.NewLine();
+         return s;
+       }(),
+       24, {2, 24}},
+  };
+  for (const auto& c : cases) {
+    const ScreenView view = ViewOn(c.screen, c.rows);
+    EXPECT_EQ(view.Top, c.view.Top) << c.name;
+    EXPECT_EQ(view.Rows, c.view.Rows) << c.name;
+  }
+}
+
+TEST(LiveRowsFor, TakesTerminalsOfAtLeast80x24) {
+  const struct {
+    int columns, rows, live_rows;
+  } cases[] = {{80, 25, 25}, {132, 50, 25}, {80, 24, 24}, {200, 24, 24}, {79, 25, 0}, {80, 23, 0}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(LiveRowsFor(c.columns, c.rows), c.live_rows) << c.columns << "x" << c.rows;
+  }
+}
+
+TEST(TerminalRenderer, On24RowsTheLiveScreenFollowsTheCursorToRow25) {
+  const Screen early = CompleteRunScreen();
+  Screen late = early;
+  late.GotoXY(1, 25);
+  late.Write("on the bottom row");
+
+  TerminalModel terminal(24);  // refuses anything placed on a 25th row
+  ASSERT_TRUE(terminal.Feed(Shown(24, {{early, true}})));
+  ExpectShows(terminal, early, "rows 1 to 24", {1, 24});
+
+  TerminalModel followed(24);
+  ASSERT_TRUE(followed.Feed(Shown(24, {{early, false}, {late, true}})));
+  ExpectShows(followed, late, "rows 2 to 25", {2, 24});
+}
+
+// Sets TERM for one test and puts it back.
+class ScopedTerm {
+ public:
+  explicit ScopedTerm(const char* value) {
+    if (const char* old = std::getenv("TERM")) old_ = old;
+    value ? ::setenv("TERM", value, 1) : ::unsetenv("TERM");
+  }
+  ~ScopedTerm() { old_ ? ::setenv("TERM", old_->c_str(), 1) : ::unsetenv("TERM"); }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(TerminalRenderer, LiveRowsAskTheTerminalItsSizeAndTermWhetherItCanPlaceTheCursor) {
+  const struct {
+    const char* term;  // null: unset
+    unsigned short columns, rows;
+    int live_rows;
+  } cases[] = {
+      {"xterm-256color", 80, 25, 25}, {"xterm", 80, 24, 24}, {"xterm", 79, 40, 0}, {"linux", 80, 23, 0},
+      {"dumb", 80, 25, 0},           {nullptr, 80, 25, 0},  {"", 80, 25, 0},
+  };
+  for (const auto& c : cases) {
+    int master = -1, slave = -1;
+    struct winsize size {};
+    size.ws_col = c.columns;
+    size.ws_row = c.rows;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    {
+      ScopedTerm term(c.term);
+      EXPECT_EQ(TerminalRenderer::LiveRows(slave), c.live_rows)
+          << (c.term ? c.term : "no TERM") << " " << c.columns << "x" << c.rows;
+    }
+    ::close(slave);
+    ::close(master);
+  }
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  EXPECT_FALSE(TerminalRenderer::IsLargeTerminal(fds[1]));
+  ScopedTerm term("xterm");
+  EXPECT_EQ(TerminalRenderer::LiveRows(fds[1]), 0) << "a pipe";
   ::close(fds[0]);
   ::close(fds[1]);
 }
