@@ -64,9 +64,9 @@ DisplayMember NewMember(const Str255& base, std::string_view temporary_ext, std:
 
 // A `DisplayBase` so long that the 255-character cut takes the extensions
 // off would give the temporaries, the targets, the backup and the lock one
-// name, and moving the new pair in would then remove it again. Such a name cannot be
-// a DOS path, so it fails as one that is not found, before anything is
-// written.
+// name, and moving the new pair in would then remove it again. Such a name
+// cannot be a DOS path, so it fails as one that is not found, before
+// anything is written.
 bool NamesAreDistinct(const DisplayPair::Files& files) {
   const std::array<const Str255*, 6> names = {&files.Plain.Temporary, &files.Plain.Target,
                                               &files.Colour.Temporary, &files.Colour.Target,
@@ -83,10 +83,10 @@ bool NamesAreDistinct(const DisplayPair::Files& files) {
 // removes another's temporaries: a later run waits here for the earlier
 // one's pair to be in place. A file system that refuses locks leaves the
 // run to go on without one.
-void TakeLock(RunState& state, DisplayPair::Files& files) {
+void TakeLock(Console& console, Platform& platform, DisplayPair::Files& files) {
   while (files.Fs->TryLock(files.LockName.str(), &files.Lock) == dos::kLockViolation) {
-    state.console.NoticeBreak();
-    state.platform.Pause(kLockRetry);
+    console.NoticeBreak();
+    platform.Pause(kLockRetry);
   }
 }
 
@@ -147,7 +147,7 @@ int CopyFile(FileSystem& fs, const std::string& from, const std::string& to, boo
 // second name for it, or a copy where the file system has no links, so
 // that the target itself never leaves its place. False when there is no
 // previous plain file.
-bool KeepPrevious(RunState& state, DisplayPair::Files& files) {
+bool KeepPrevious(Console& console, DisplayPair::Files& files) {
   FileSystem& fs = *files.Fs;
   const std::string target = files.Plain.Target.str();
   const std::string backup = files.Backup.str();
@@ -161,7 +161,7 @@ bool KeepPrevious(RunState& state, DisplayPair::Files& files) {
   err = CopyFile(fs, target, backup, &files.BackupCreated);
   if (err == dos::kOk) return true;
   if (IsMissing(err) && !files.BackupCreated) return false;
-  FailRun(state.console, err, site::kDisplayKeepPlain);
+  FailRun(console, err, site::kDisplayKeepPlain);
 }
 
 // After the plain file has moved in and the colour file could not: the
@@ -182,7 +182,7 @@ void PutBack(DisplayPair::Files& files, bool had_previous) {
 // one rename, so that a reader finds each target whole, old or new, at any
 // moment; and the pair is either the old one or the new one after the run,
 // never half of each.
-void Replace(RunState& state, DisplayPair::Files& files) {
+void Replace(Console& console, DisplayPair::Files& files) {
   FileSystem& fs = *files.Fs;
   DisplayMember& plain = files.Plain;
   DisplayMember& colour = files.Colour;
@@ -190,18 +190,18 @@ void Replace(RunState& state, DisplayPair::Files& files) {
   // Nothing moves unless both targets can be replaced.
   for (const DisplayMember* member : {&plain, &colour}) {
     if (int err = fs.CheckReplaceable(member->Target.str()); err != dos::kOk) {
-      FailRun(state.console, err, member->ReplaceSite);
+      FailRun(console, err, member->ReplaceSite);
     }
   }
-  const bool had_previous = KeepPrevious(state, files);
+  const bool had_previous = KeepPrevious(console, files);
 
   if (int err = fs.Rename(plain.Temporary.str(), plain.Target.str()); err != dos::kOk) {
-    FailRun(state.console, err, plain.ReplaceSite);
+    FailRun(console, err, plain.ReplaceSite);
   }
   plain.Created = false;
   if (int err = fs.Rename(colour.Temporary.str(), colour.Target.str()); err != dos::kOk) {
     PutBack(files, had_previous);
-    FailRun(state.console, err, colour.ReplaceSite);
+    FailRun(console, err, colour.ReplaceSite);
   }
   colour.Created = false;
 }
@@ -244,7 +244,7 @@ void OpenDisplayPair(RunState& state) {
   state.display.files = files;
 
   if (!NamesAreDistinct(*files)) FailRun(state.console, dos::kPathNotFound, site::kDisplayCreatePlain);
-  TakeLock(state, *files);
+  TakeLock(state.console, state.platform, *files);
   Create(state, *files->Fs, files->Plain);
   Create(state, *files->Fs, files->Colour);
 }
@@ -275,7 +275,7 @@ void CloseDisplayPair(RunState& state) {
   state.console.NoticeBreak();
   Complete(state, files->Plain);
   Complete(state, files->Colour);
-  Replace(state, *files);
+  Replace(state.console, *files);
   DiscardDisplayPair(state);  // the backup, then the lock
 }
 
