@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,17 +157,53 @@ TEST(PosixFiles, MissingFilesAndDirectoriesHaveTheirDosNumbers) {
   EXPECT_EQ(files->Remove(dir / "NOWORK/absent"), dos::kPathNotFound);
 }
 
+// Runs `probe` and gives back the numbers it returns: directly, or, when the
+// tests run as root (who may write to any file), in a child process that
+// has become the unprivileged "nobody", with `dir` handed to that user.
+// Empty when the child could not drop its privileges.
+std::vector<int> AsOrdinaryUser(const ScratchDir& dir, const std::function<std::vector<int>()>& probe) {
+  if (::geteuid() != 0) return probe();
+  constexpr uid_t kNobody = 65534;
+  ::lchown(dir.path().c_str(), kNobody, kNobody);
+  for (const auto& entry : stdfs::recursive_directory_iterator(dir.path())) {
+    ::lchown(entry.path().c_str(), kNobody, kNobody);
+  }
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
+    const std::vector<int> numbers = probe();
+    const auto bytes = static_cast<ssize_t>(numbers.size() * sizeof(int));
+    ::_exit(::write(fds[1], numbers.data(), static_cast<std::size_t>(bytes)) == bytes ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::vector<int> numbers;
+  int number = 0;
+  while (pid > 0 && ::read(fds[0], &number, sizeof number) == static_cast<ssize_t>(sizeof number)) {
+    numbers.push_back(number);
+  }
+  ::close(fds[0]);
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? numbers : std::vector<int>{};
+}
+
 // The user file is opened for writing too, so a read-only one is refused.
 TEST(PosixFiles, AReadOnlyUserFileIsRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write to any file";
   ScratchDir dir;
   dir.Write("SFUSERS.DAT", "");
   ::chmod((dir / "SFUSERS.DAT").c_str(), 0444);
-  auto files = NewPosixFileSystem();
-  std::unique_ptr<RecordFile> records;
-  std::unique_ptr<SequentialFile> text;
-  EXPECT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &records), dos::kAccessDenied);
-  EXPECT_EQ(files->OpenSequential(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &text), dos::kOk);
+  const std::vector<int> numbers = AsOrdinaryUser(dir, [&dir] {
+    auto files = NewPosixFileSystem();
+    std::unique_ptr<RecordFile> records;
+    std::unique_ptr<SequentialFile> text;
+    return std::vector<int>{files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &records),
+                            files->OpenSequential(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &text)};
+  });
+  if (numbers.empty()) GTEST_SKIP() << "running as root, with no way to drop to an ordinary user";
+  EXPECT_EQ(numbers, (std::vector<int>{dos::kAccessDenied, dos::kOk})) << "records, then text";
 }
 
 TEST(PosixFiles, RecordReadsStopAtTheEndOfTheFile) {
