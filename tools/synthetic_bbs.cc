@@ -109,7 +109,7 @@ constexpr std::array<Activity, 16> kActivities = {{{0.47, "     Error Correction
 
 void WriteSyntheticCallersLog(std::uint64_t seed, std::uint64_t lines, const ByteSink& out) {
   Random random(seed);
-  std::string chunk = "********** Callers log of Bench BBS, started   12-01-26 **********\r\n";
+  std::string chunk = "********** Callers log of Bench BBS, started    12-01-26 **********\r\n";
   std::uint64_t written = 0;
   int day = 0;
   auto emit = [&](std::string line) {
