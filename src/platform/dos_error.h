@@ -23,6 +23,10 @@ inline constexpr int kDiskWrite = 101;  // a write failed or was taken in part
 /// file in a missing directory is 3.
 int DosErrorFromErrno(int err, const std::string& path);
 
+/// The same table for the Win32 API's error codes, on Windows. The codes
+/// that DOS had keep their numbers there, since Windows took them over.
+int DosErrorFromWin32(unsigned long err);
+
 }  // namespace orvanta
 
 #endif  // ORVANTA_PLATFORM_DOS_ERROR_H_

@@ -8,6 +8,14 @@
 namespace orvanta {
 namespace {
 
+// The fake's own form of a path, the same on every platform: backslashes
+// become slashes.
+std::string FakePath(std::string_view dos_path) {
+  std::string path(dos_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
 std::string DirectoryPart(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -128,10 +136,10 @@ class FakeFileLock final : public FileLock {
 }  // namespace
 
 void FakeFileSystem::AddFile(const std::string& path, std::string contents) {
-  files[NativePath(path)] = std::move(contents);
+  files[FakePath(path)] = std::move(contents);
 }
 
-void FakeFileSystem::AddDirectory(const std::string& path) { directories.insert(NativePath(path)); }
+void FakeFileSystem::AddDirectory(const std::string& path) { directories.insert(FakePath(path)); }
 
 bool FakeFileSystem::DirectoryExists(const std::string& path) const {
   const std::string dir = DirectoryPart(path);
@@ -172,7 +180,7 @@ std::optional<std::string> FakeFileSystem::Resolve(const std::string& path, Name
 
 int FakeFileSystem::OpenSequential(const std::string& dos_path, NameMatch match,
                                    std::unique_ptr<SequentialFile>* file) {
-  const std::string path = NativePath(dos_path);
+  const std::string path = FakePath(dos_path);
   const auto found = Resolve(path, match);
   if (!found) return MissingError(path);
   if (int err = FaultFor(open_errors, *found); err != 0) return err;
@@ -182,7 +190,7 @@ int FakeFileSystem::OpenSequential(const std::string& dos_path, NameMatch match,
 
 int FakeFileSystem::OpenRecords(const std::string& dos_path, NameMatch match,
                                 std::unique_ptr<RecordFile>* file) {
-  const std::string path = NativePath(dos_path);
+  const std::string path = FakePath(dos_path);
   const auto found = Resolve(path, match);
   if (!found) return MissingError(path);
   if (int err = FaultFor(open_errors, *found); err != 0) return err;
@@ -192,7 +200,7 @@ int FakeFileSystem::OpenRecords(const std::string& dos_path, NameMatch match,
 }
 
 int FakeFileSystem::Create(const std::string& dos_path, std::unique_ptr<WritableFile>* file) {
-  const std::string path = NativePath(dos_path);
+  const std::string path = FakePath(dos_path);
   if (!DirectoryExists(path)) return dos::kPathNotFound;
   if (int err = FaultFor(open_errors, path); err != 0) return err;
   if (read_only.count(path) != 0) return dos::kAccessDenied;
@@ -202,15 +210,15 @@ int FakeFileSystem::Create(const std::string& dos_path, std::unique_ptr<Writable
 }
 
 int FakeFileSystem::Remove(const std::string& dos_path) {
-  const std::string path = NativePath(dos_path);
+  const std::string path = FakePath(dos_path);
   if (int err = FaultFor(remove_errors, path); err != 0) return err;
   if (files.erase(path) == 0) return MissingError(path);
   return dos::kOk;
 }
 
 int FakeFileSystem::Rename(const std::string& dos_from, const std::string& dos_to) {
-  const std::string from = NativePath(dos_from);
-  const std::string to = NativePath(dos_to);
+  const std::string from = FakePath(dos_from);
+  const std::string to = FakePath(dos_to);
   if (int err = FaultFor(rename_errors, to); err != 0) return err;
   if (int err = FaultFor(rename_from_errors, from); err != 0) return err;
   const auto it = files.find(from);

@@ -1,13 +1,8 @@
 #include "platform/terminal.h"
 
-#include <sys/ioctl.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -105,16 +100,6 @@ std::string RenderFrame(const Screen& now, const Screen* before, ScreenView view
 
 TerminalRenderer::TerminalRenderer(int fd, int live_rows) : fd_(fd), live_rows_(live_rows) {}
 
-int TerminalRenderer::LiveRows(int fd) {
-  // A terminal that cannot place the cursor gets the plain rows, as a pipe.
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return 0;
-  if (!::isatty(fd)) return 0;
-  struct winsize ws {};
-  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return 0;
-  return LiveRowsFor(ws.ws_col, ws.ws_row);
-}
-
 void TerminalRenderer::Present(const Screen& screen, bool final) {
   if (live_rows_ == 0) {
     if (final) Send(RenderPlain(screen));
@@ -137,16 +122,6 @@ void TerminalRenderer::Present(const Screen& screen, bool final) {
 
 bool TerminalRenderer::FrameDue() const {
   return live_rows_ != 0 && FrameClock() - last_frame_ >= kFrameInterval;
-}
-
-void TerminalRenderer::Send(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t rc = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (rc < 0 && errno == EINTR) continue;
-    if (rc <= 0) return;  // a closed terminal is no reason to fail the run
-    done += static_cast<std::size_t>(rc);
-  }
 }
 
 }  // namespace orvanta

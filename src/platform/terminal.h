@@ -58,6 +58,8 @@ class TerminalRenderer {
   static int LiveRows(int fd);
 
  private:
+  // The size query and the writing are the platform's own
+  // (posix_terminal.cc, win32_terminal.cc); the drawing is shared.
   void Send(const std::string& bytes);
 
   int fd_;

@@ -1,0 +1,34 @@
+// What the terminal renderer asks of a POSIX terminal: its size, and the
+// writing of what is drawn.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/terminal.h"
+
+namespace orvanta {
+
+int TerminalRenderer::LiveRows(int fd) {
+  // A terminal that cannot place the cursor gets the plain rows, as a pipe.
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return 0;
+  if (!::isatty(fd)) return 0;
+  struct winsize ws {};
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return 0;
+  return LiveRowsFor(ws.ws_col, ws.ws_row);
+}
+
+void TerminalRenderer::Send(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t rc = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc <= 0) return;  // a closed terminal is no reason to fail the run
+    done += static_cast<std::size_t>(rc);
+  }
+}
+
+}  // namespace orvanta

@@ -1,0 +1,36 @@
+#include <windows.h>
+
+#include "platform/dos_error.h"
+
+namespace orvanta {
+
+int DosErrorFromWin32(unsigned long err) {
+  switch (err) {
+    case ERROR_SUCCESS:
+      return dos::kOk;
+    case ERROR_FILE_NOT_FOUND:
+      return dos::kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:  // a drive letter with no drive behind it
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return dos::kPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return dos::kTooManyOpenFiles;
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+      return dos::kDiskWrite;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:  // a node holds the file open
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    default:
+      return dos::kAccessDenied;
+  }
+}
+
+}  // namespace orvanta

@@ -1,0 +1,110 @@
+// The host platform on Windows: the Win32 file system, the console window
+// and the keyboard break of a console program.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/random_source.h"
+#include "platform/terminal.h"
+#include "platform/win32_files.h"
+
+namespace orvanta {
+namespace {
+
+std::atomic<bool> g_break{false};
+
+// Runs on a thread of its own that the system starts for the event.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  g_break = true;
+  return TRUE;
+}
+
+// The console as the run needs it for the live screen: ANSI sequences
+// understood and UTF-8 text shown. What the console was set to before comes
+// back at the end, so the prompt after the run is as the sysop left it.
+class ConsoleModes {
+ public:
+  ConsoleModes() : out_(::GetStdHandle(STD_OUTPUT_HANDLE)), code_page_(::GetConsoleOutputCP()) {
+    if (!::GetConsoleMode(out_, &mode_)) return;
+    saved_ = true;
+    ready_ = ::SetConsoleMode(out_, mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+             ::SetConsoleOutputCP(CP_UTF8);
+  }
+  ~ConsoleModes() {
+    if (!saved_) return;
+    ::SetConsoleMode(out_, mode_);
+    if (code_page_ != 0) ::SetConsoleOutputCP(code_page_);
+  }
+  ConsoleModes(const ConsoleModes&) = delete;
+  ConsoleModes& operator=(const ConsoleModes&) = delete;
+
+  /// Whether the console takes the live screen (a console without ANSI
+  /// sequences, from before Windows 10, gets the final screen as text).
+  bool Ready() const { return ready_; }
+
+ private:
+  HANDLE out_;
+  UINT code_page_;
+  DWORD mode_ = 0;
+  bool saved_ = false;
+  bool ready_ = false;
+};
+
+class HostPlatform final : public Platform {
+ public:
+  HostPlatform()
+      : files_(NewWin32FileSystem()),
+        renderer_(_fileno(stdout), console_.Ready() ? TerminalRenderer::LiveRows(_fileno(stdout)) : 0) {
+    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  }
+
+  FileSystem& Files() override { return *files_; }
+
+  ClockReading Now() override {
+    SYSTEMTIME local{};
+    ::GetLocalTime(&local);
+    ClockReading r;
+    r.Year = local.wYear;
+    r.Month = local.wMonth;
+    r.Day = local.wDay;
+    r.Hour = local.wHour;
+    r.Minute = local.wMinute;
+    r.Second = std::min<std::uint16_t>(local.wSecond, 59);
+    r.Hundredths = static_cast<std::uint16_t>(local.wMilliseconds / 10);
+    return r;
+  }
+
+  void SeedRandom(std::uint32_t seed) override { random_.Seed(seed); }
+
+  int RandomBelow(int bound) override { return random_.Below(bound); }
+
+  // Free physical memory, or less when the process's own address space
+  // has less room left.
+  std::uint64_t MemoryAvailable() override {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!::GlobalMemoryStatusEx(&status)) return 0;
+    return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
+  }
+
+  bool TakeBreak() override { return g_break.exchange(false); }
+
+  void Present(const Screen& screen, bool final) override { renderer_.Present(screen, final); }
+  bool FrameDue() override { return renderer_.FrameDue(); }
+
+ private:
+  ConsoleModes console_;
+  std::unique_ptr<FileSystem> files_;
+  TerminalRenderer renderer_;
+  RandomSource random_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> NewHostPlatform() { return std::make_unique<HostPlatform>(); }
+
+}  // namespace orvanta

@@ -1,0 +1,41 @@
+// What the terminal renderer asks of a Windows console: the size of its
+// window, and the writing of what is drawn.
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/terminal.h"
+
+namespace orvanta {
+namespace {
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+}  // namespace
+
+// A console has no TERM; one set to "dumb" (by a shell from elsewhere)
+// still asks for the plain rows.
+int TerminalRenderer::LiveRows(int fd) {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) return 0;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(HandleOf(fd), &info)) return 0;
+  return LiveRowsFor(info.srWindow.Right - info.srWindow.Left + 1, info.srWindow.Bottom - info.srWindow.Top + 1);
+}
+
+void TerminalRenderer::Send(const std::string& bytes) {
+  const HANDLE out = HandleOf(fd_);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD n = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    DWORD written = 0;
+    // A closed console or pipe is no reason to fail the run.
+    if (!::WriteFile(out, bytes.data() + done, n, &written, nullptr) || written == 0) return;
+    done += written;
+  }
+}
+
+}  // namespace orvanta
