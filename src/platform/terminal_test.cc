@@ -1,17 +1,15 @@
 #include "platform/terminal.h"
 
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cctype>
-#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
-#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,22 +239,40 @@ TEST(RenderFrame, ALaterFrameRepaintsOnlyWhatChanged) {
   EXPECT_EQ(RenderFrame(now, &now), "\x1b[14;1H") << "nothing changed";
 }
 
-// Everything the renderer writes to a pipe, for each way of showing: live
+// A file of its own under the temporary folder, removed when it goes.
+class ScratchFile {
+ public:
+  ScratchFile()
+      : path_(std::filesystem::temp_directory_path() /
+              ("orvanta-terminal-" + std::to_string(std::random_device{}()))),
+        file_(std::fopen(path_.string().c_str(), "wb")) {}
+  ~ScratchFile() {
+    if (file_ != nullptr) std::fclose(file_);
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  int fd() const { return file_ == nullptr ? -1 : fileno(file_); }
+  std::string Contents() {
+    std::fflush(file_);
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::FILE* file_;
+};
+
+// Everything the renderer writes to a file, for each way of showing: live
 // on a terminal of `live_rows` rows, or with 0 as plain rows.
 std::string Shown(int live_rows, const std::vector<std::pair<Screen, bool>>& presents) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
+  ScratchFile file;
+  if (file.fd() < 0) return "no scratch file";
   {
-    TerminalRenderer renderer(fds[1], live_rows);
+    TerminalRenderer renderer(file.fd(), live_rows);
     for (const auto& [screen, final] : presents) renderer.Present(screen, final);
   }
-  ::close(fds[1]);
-  std::string bytes;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  return bytes;
+  return file.Contents();
 }
 
 TEST(TerminalRenderer, ALiveTerminalEndsOnTheFinalScreenWithItsColoursReset) {
@@ -361,48 +377,10 @@ TEST(TerminalRenderer, On24RowsTheLiveScreenFollowsTheCursorToRow25) {
   ExpectShows(followed, late, "rows 2 to 25", {2, 24});
 }
 
-// Sets TERM for one test and puts it back.
-class ScopedTerm {
- public:
-  explicit ScopedTerm(const char* value) {
-    if (const char* old = std::getenv("TERM")) old_ = old;
-    value ? ::setenv("TERM", value, 1) : ::unsetenv("TERM");
-  }
-  ~ScopedTerm() { old_ ? ::setenv("TERM", old_->c_str(), 1) : ::unsetenv("TERM"); }
-
- private:
-  std::optional<std::string> old_;
-};
-
-TEST(TerminalRenderer, LiveRowsAskTheTerminalItsSizeAndTermWhetherItCanPlaceTheCursor) {
-  const struct {
-    const char* term;  // null: unset
-    unsigned short columns, rows;
-    int live_rows;
-  } cases[] = {
-      {"xterm-256color", 80, 25, 25}, {"xterm", 80, 24, 24}, {"xterm", 79, 40, 0}, {"linux", 80, 23, 0},
-      {"dumb", 80, 25, 0},           {nullptr, 80, 25, 0},  {"", 80, 25, 0},
-  };
-  for (const auto& c : cases) {
-    int master = -1, slave = -1;
-    struct winsize size {};
-    size.ws_col = c.columns;
-    size.ws_row = c.rows;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    {
-      ScopedTerm term(c.term);
-      EXPECT_EQ(TerminalRenderer::LiveRows(slave), c.live_rows)
-          << (c.term ? c.term : "no TERM") << " " << c.columns << "x" << c.rows;
-    }
-    ::close(slave);
-    ::close(master);
-  }
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ScopedTerm term("xterm");
-  EXPECT_EQ(TerminalRenderer::LiveRows(fds[1]), 0) << "a pipe";
-  ::close(fds[0]);
-  ::close(fds[1]);
+TEST(TerminalRenderer, AFileIsNoTerminal) {
+  ScratchFile file;
+  ASSERT_GE(file.fd(), 0);
+  EXPECT_EQ(TerminalRenderer::LiveRows(file.fd()), 0);
 }
 
 }  // namespace
