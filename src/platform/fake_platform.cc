@@ -231,8 +231,8 @@ int FakeFileSystem::Rename(const std::string& dos_from, const std::string& dos_t
 }
 
 int FakeFileSystem::Link(const std::string& dos_from, const std::string& dos_to) {
-  const std::string from = NativePath(dos_from);
-  const std::string to = NativePath(dos_to);
+  const std::string from = FakePath(dos_from);
+  const std::string to = FakePath(dos_to);
   if (int err = FaultFor(link_errors, to); err != 0) return err;
   const auto it = files.find(from);
   if (it == files.end()) return MissingError(from);
@@ -243,11 +243,11 @@ int FakeFileSystem::Link(const std::string& dos_from, const std::string& dos_to)
 }
 
 int FakeFileSystem::CheckReplaceable(const std::string& dos_path) {
-  return directories.count(NativePath(dos_path)) != 0 ? dos::kAccessDenied : dos::kOk;
+  return directories.count(FakePath(dos_path)) != 0 ? dos::kAccessDenied : dos::kOk;
 }
 
 int FakeFileSystem::TryLock(const std::string& dos_path, std::unique_ptr<FileLock>* lock) {
-  const std::string path = NativePath(dos_path);
+  const std::string path = FakePath(dos_path);
   if (int err = FaultFor(lock_errors, path); err != 0) return err;
   if (!DirectoryExists(path)) return dos::kPathNotFound;
   if (locks_held.count(path) != 0) return dos::kLockViolation;

@@ -24,9 +24,12 @@ int DosErrorFromWin32(unsigned long err) {
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL:
       return dos::kDiskWrite;
+    case ERROR_LOCK_VIOLATION:
+      return dos::kLockViolation;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:  // a node holds the file open
-    case ERROR_LOCK_VIOLATION:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
     case ERROR_WRITE_PROTECT:
     default:
       return dos::kAccessDenied;

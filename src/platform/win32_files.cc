@@ -132,6 +132,51 @@ class Win32WritableFile final : public WritableFile {
   HANDLE handle_;
 };
 
+// MoveFileExW refuses to replace a file that a node has open to show it,
+// however the node shares it. Windows 10 on NTFS replaces it all the same
+// with the POSIX rename, and the node reads on in the old file. False
+// where that is not to be had; the caller then moves the usual way.
+bool RenameOverOpenTarget(const std::wstring& from, const std::wstring& to) {
+  // FileRenameInfoEx, which the cross compiler's headers hide behind a
+  // Windows version they never reach.
+  constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  const DWORD length = ::GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return false;
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + length * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  if (::GetFullPathNameW(to.c_str(), length, info->FileName, nullptr) + 1 != length) return false;
+  info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = (length - 1) * sizeof(wchar_t);
+  const HANDLE file = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool renamed =
+      ::SetFileInformationByHandle(file, kRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
+  ::CloseHandle(file);
+  return renamed;
+}
+
+// LockFileEx's lock belongs to the handle, so a second handle in the same
+// process is held off too; closing the handle, or the process ending,
+// releases it.
+class Win32FileLock final : public FileLock {
+ public:
+  explicit Win32FileLock(HANDLE handle) : handle_(handle) {}
+  ~Win32FileLock() override { CloseHandleOnce(&handle_); }
+
+ private:
+  HANDLE handle_;
+};
+
+// Opens the lock file for writing, creating it; one left read-only still
+// locks when opened for reading.
+int OpenLockFile(const std::string& path, HANDLE* handle) {
+  const int err = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, handle);
+  if (err != dos::kAccessDenied) return err;
+  return Open(path, GENERIC_READ, OPEN_EXISTING, handle);
+}
+
 // The file system matches names without regard to case, so NameMatch asks
 // for nothing more here.
 class Win32FileSystem final : public FileSystem {
@@ -163,8 +208,40 @@ class Win32FileSystem final : public FileSystem {
 
   // One step, on the disk before it returns, as a rename is on POSIX.
   int Rename(const std::string& from, const std::string& to) override {
+    const std::wstring wide_from = WidePath(from), wide_to = WidePath(to);
+    if (RenameOverOpenTarget(wide_from, wide_to)) return dos::kOk;
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    return ::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), flags) ? dos::kOk : LastError();
+    return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), flags) ? dos::kOk : LastError();
+  }
+
+  int Link(const std::string& from, const std::string& to) override {
+    return ::CreateHardLinkW(WidePath(to).c_str(), WidePath(from).c_str(), nullptr) ? dos::kOk : LastError();
+  }
+
+  // MoveFileExW replaces neither a directory nor a read-only file.
+  int CheckReplaceable(const std::string& path) override {
+    const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD err = ::GetLastError();
+      // Nothing there; a missing folder is the rename's own failure.
+      if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return dos::kOk;
+      return DosErrorFromWin32(err);
+    }
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return dos::kAccessDenied;
+    return dos::kOk;
+  }
+
+  int TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    HANDLE handle;
+    if (int err = OpenLockFile(path, &handle); err != dos::kOk) return err;
+    OVERLAPPED whole{};
+    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+      const DWORD err = ::GetLastError();
+      ::CloseHandle(handle);
+      return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? dos::kLockViolation : DosErrorFromWin32(err);
+    }
+    *lock = std::make_unique<Win32FileLock>(handle);
+    return dos::kOk;
   }
 };
 

@@ -17,10 +17,26 @@ namespace {
 std::atomic<bool> g_break{false};
 
 // Runs on a thread of its own that the system starts for the event.
+// Ctrl-C and Ctrl-Break are the keyboard break. A closing console window,
+// a logoff or a shutdown ends the process once this returns, so for those
+// the run is asked to end as at a break and this waits: the run leaves the
+// previous bulletin whole and its temporaries removed, and the process
+// ends when the run does (or when the system stops waiting).
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  g_break = true;
-  return TRUE;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      g_break = true;
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      g_break = true;
+      ::Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 // The console as the run needs it for the live screen: ANSI sequences
