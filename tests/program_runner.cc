@@ -1,19 +1,8 @@
 #include "tests/program_runner.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -24,11 +13,16 @@ namespace orvanta::testing {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "orvanta-test-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
+  std::random_device seed;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = fs::temp_directory_path() / ("orvanta-test-" + std::to_string(seed()));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+  throw std::runtime_error("no fresh temporary folder could be made");
 }
 
 TempDir::~TempDir() {
@@ -56,113 +50,6 @@ bool TempDir::Exists(const std::string& relative) const { return fs::exists(fs::
 
 void TempDir::MakeDirectory(const std::string& relative) const {
   fs::create_directories(fs::path(path_) / relative);
-}
-
-std::string ProgramPath() { return ORVANTA_BINARY; }
-std::string SourceDir() { return ORVANTA_SOURCE_DIR; }
-
-ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix, const std::string& runner) {
-  const std::string command = "cd '" + dir + "' && " + shell_prefix + " exec " + runner + " '" + ProgramPath() +
-                              "' </dev/null 2>/dev/null";
-  ProgramResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  if (WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
-  else if (WIFSIGNALED(raw)) result.status = 128 + (result.signal = WTERMSIG(raw));
-  return result;
-}
-
-namespace {
-
-// The pseudo-terminal's two ends, the terminal 80x25 so that the run draws
-// its screen live.
-bool OpenTerminal(int* master, int* slave) {
-  *master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (*master < 0 || ::grantpt(*master) != 0 || ::unlockpt(*master) != 0) return false;
-  char name[PATH_MAX];
-  if (::ptsname_r(*master, name, sizeof name) != 0) return false;
-  *slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (*slave < 0) return false;
-  struct winsize size {};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  return ::ioctl(*slave, TIOCSWINSZ, &size) == 0;
-}
-
-}  // namespace
-
-RunningProgram::RunningProgram(const std::string& dir, Output output) {
-  int ends[2] = {-1, -1};
-  const bool opened = output == Output::kTerminal ? OpenTerminal(&ends[0], &ends[1]) : ::pipe2(ends, O_CLOEXEC) == 0;
-  if (!opened) throw std::runtime_error("no pipe or terminal for the run");
-  // Everything the child needs is made before the fork: it may only make
-  // async-signal-safe calls until it is the program.
-  const std::string program = ProgramPath();
-  const rlimit no_core{0, 0};
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::setsid();
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(ends[1], STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would leave a core behind
-    if (::chdir(dir.c_str()) == 0) ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(ends[1]);
-  output_ = ends[0];
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-}
-
-RunningProgram::~RunningProgram() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  if (output_ >= 0) ::close(output_);
-}
-
-void RunningProgram::Signal(int signal) const { ::kill(pid_, signal); }
-
-ProgramResult RunningProgram::Wait() {
-  ProgramResult result;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(output_, buffer, sizeof buffer);
-    if (n > 0) {
-      result.output.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;  // the end of a pipe; a terminal whose last user has gone gives EIO
-    }
-  }
-  int raw = 0;
-  if (::waitpid(pid_, &raw, 0) == pid_) {
-    if (WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
-    else if (WIFSIGNALED(raw)) result.status = 128 + (result.signal = WTERMSIG(raw));
-  }
-  pid_ = -1;
-  return result;
-}
-
-bool RunnerThatObeysPermissions(const TempDir& dir, std::string* runner) {
-  runner->clear();
-  if (::geteuid() != 0) return true;
-  // setpriv (util-linux) drops to the unprivileged "nobody" for the one run.
-  if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return false;
-  // The folder and all in it become that user's, so that the test's own
-  // permissions (a read-only file or folder) are what the program meets.
-  const auto own = [](const std::filesystem::path& path) { return ::lchown(path.c_str(), 65534, 65534) == 0; };
-  if (!own(dir.path())) return false;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-    if (!own(entry.path())) return false;
-  }
-  *runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-  return true;
 }
 
 std::string MaskFreeMemory(std::string output) {
