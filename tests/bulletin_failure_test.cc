@@ -1,17 +1,13 @@
 // Runs of the built program in which writing the bulletin fails or is
 // broken off: each ends with the failure's number and leaves the previous
 // bulletin whole, with no temporary file behind.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -104,6 +100,10 @@ TEST(BulletinFailure, AFailedWriteOrReplaceLeavesTheDisplayFolderAsItWas) {
       {"full disk", WritePreviousPair, "ulimit -f 4;", 101, "Runtime error 101 at 0004:0147."},
   };
   for (const Case& c : cases) {
+    if (*c.shell_prefix != '\0' && !LacksPosixShell().empty()) {
+      std::cout << c.name << ": skipped, it needs " << LacksPosixShell() << "\n";
+      continue;
+    }
     TempDir dir;
     LayOutSample(dir);
     c.setup(dir);
@@ -121,10 +121,12 @@ TEST(BulletinFailure, AReadOnlyDisplayFolderEndsWithFive) {
   LayOutSample(dir);
   WritePreviousPair(dir);
   std::string runner;
-  if (!RunnerThatObeysPermissions(dir, &runner)) GTEST_SKIP() << "running as root, with no way to drop to an ordinary user";
-  ::chmod((dir.path() + "/DISPLAY").c_str(), 0555);
+  if (const std::string why = RunnerThatObeysPermissions(dir, &runner); !why.empty()) GTEST_SKIP() << why;
+  const fs::path display = fs::path(dir.path()) / "DISPLAY";
+  fs::permissions(display, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
   const ProgramResult result = RunProgram(dir.path(), "", runner);
-  ::chmod((dir.path() + "/DISPLAY").c_str(), 0755);
+  fs::permissions(display, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(result.status, 5) << result.output;
   EXPECT_TRUE(Contains(result.output, "Runtime error 005 at 0004:003B.")) << result.output;
   EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain);
@@ -138,30 +140,25 @@ TEST(BulletinFailure, AReadOnlyDisplayFolderEndsWithFive) {
 // could not have completed its pair anyway; that the break itself stops the
 // pair from moving in is shown by the display pair's own test.)
 TEST(BulletinFailure, ABreakWhileTheBulletinIsWrittenKeepsThePreviousPair) {
+  if (const std::string why = LacksPosixSignals(); !why.empty()) GTEST_SKIP() << "needs " << why;
   TempDir dir;
   LayOutSample(dir);
   WritePreviousPair(dir);
   const std::string pipe = dir.path() + "/DISPLAY/BULLET1.CL$";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_TRUE(MakeNamedPipe(pipe));
 
+  RunningProgram run(dir.path(), RunningProgram::Output::kPipe);
   std::string received;
   std::thread breaker([&] {
     using namespace std::chrono_literals;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    pid_t pid = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (pid == 0 && dir.Exists("run.pid")) pid = static_cast<pid_t>(std::stol("0" + dir.Read("run.pid")));
-      if (pid != 0 && dir.Exists("DISPLAY/BULLET1.BB$")) break;
+    while (!dir.Exists("DISPLAY/BULLET1.BB$") && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(5ms);
     }
-    if (pid != 0) ::kill(pid, SIGINT);
-    const int fd = ::open(pipe.c_str(), O_RDONLY);  // lets the run go on
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
+    run.Signal(SIGINT);
+    received = DrainNamedPipe(pipe);  // lets the run go on
   });
-  const ProgramResult result = RunProgram(dir.path(), "echo $$ > run.pid;");
+  const ProgramResult result = run.Wait();
   breaker.join();
 
   EXPECT_EQ(result.status, 255) << result.output;
@@ -182,16 +179,17 @@ bool EndsWith(const std::string& text, const std::string& end) {
 // final screen is shown (with the terminal's colours given back), and the
 // program then ends by the signal itself.
 TEST(BulletinFailure, AStopSignalEndsTheRunAsABreakDoesThenEndsTheProgram) {
+  if (const std::string why = LacksPosixSignals(); !why.empty()) GTEST_SKIP() << "needs " << why;
   using Output = RunningProgram::Output;
-  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int signal : StopSignals()) {
     for (const Output output : {Output::kPipe, Output::kTerminal}) {
-      const std::string name = std::string(::strsignal(signal)) + (output == Output::kPipe ? ", pipe" : ", terminal");
+      const std::string name = SignalName(signal) + (output == Output::kPipe ? ", pipe" : ", terminal");
       TempDir dir;
       LayOutSample(dir);
       WritePreviousPair(dir);
       // As in the break test above: the run waits on the colour temporary.
       const std::string pipe = dir.path() + "/DISPLAY/BULLET1.CL$";
-      ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+      ASSERT_TRUE(MakeNamedPipe(pipe));
       RunningProgram run(dir.path(), output);
       std::thread stopper([&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -199,11 +197,7 @@ TEST(BulletinFailure, AStopSignalEndsTheRunAsABreakDoesThenEndsTheProgram) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         run.Signal(signal);
-        const int fd = ::open(pipe.c_str(), O_RDONLY);
-        char buffer[4096];
-        while (::read(fd, buffer, sizeof buffer) > 0) {
-        }
-        ::close(fd);
+        DrainNamedPipe(pipe);
       });
       const ProgramResult result = run.Wait();
       stopper.join();

@@ -1,6 +1,8 @@
 #ifndef ORVANTA_TESTS_PROGRAM_RUNNER_H_
 #define ORVANTA_TESTS_PROGRAM_RUNNER_H_
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,26 +45,53 @@ ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix
 /// tests that act on a run while it goes (signals, other runs, readers).
 class RunningProgram {
  public:
-  enum class Output { kPipe, kTerminal };
+  /// A pipe read to its end; a pseudo-terminal (POSIX); a pipe whose
+  /// reader has gone before the run begins, so that nothing is read.
+  enum class Output { kPipe, kTerminal, kClosedPipe };
   RunningProgram(const std::string& dir, Output output);
   ~RunningProgram();  // kills a run that was not waited for
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
 
+  /// Sends a POSIX signal (see LacksPosixSignals).
   void Signal(int signal) const;
   /// Reads its output to the end and waits for it to end.
   ProgramResult Wait();
 
  private:
-  int pid_ = -1;
-  int output_ = -1;
+  // The platform's own handles of the run and of its output's read end.
+  std::intptr_t process_ = -1;
+  std::intptr_t output_ = -1;
 };
+
+/// Why tests that stop a run with POSIX signals, on a named pipe, cannot
+/// run here; empty where they can.
+std::string LacksPosixSignals();
+/// Why a test cannot put a POSIX shell command (a ulimit) before the
+/// program; empty where it can.
+std::string LacksPosixShell();
+
+/// The stop requests that a POSIX run takes as signals (SIGTERM, SIGHUP,
+/// SIGQUIT), and a signal's name; none where there are no such signals.
+std::vector<int> StopSignals();
+std::string SignalName(int signal);
+
+/// Makes a named pipe at `path`; false where there are none.
+bool MakeNamedPipe(const std::string& path);
+/// Opens the named pipe at `path` to read, which lets a run that writes to
+/// it go on, and reads it to its end.
+std::string DrainNamedPipe(const std::string& path);
+/// Opens the named pipe at `path` to write once a run has opened it to
+/// read (waiting up to 20 seconds), calls `opened`, writes `contents` and
+/// closes it. False when the run never opened it.
+bool FeedNamedPipe(const std::string& path, const std::string& contents, const std::function<void()>& opened);
 
 /// For tests of file permissions, which root does not obey: when the tests
 /// run as root, a runner that starts the program as an ordinary user, with
 /// everything in `dir` handed to that user; otherwise an empty runner.
-/// False when the tests run as root and cannot drop to an ordinary user.
-bool RunnerThatObeysPermissions(const TempDir& dir, std::string* runner);
+/// Empty when it could be had, else why not: the tests run as root and
+/// cannot drop to an ordinary user, or the platform has no POSIX modes.
+std::string RunnerThatObeysPermissions(const TempDir& dir, std::string* runner);
 
 /// The built program and the source tree.
 std::string ProgramPath();

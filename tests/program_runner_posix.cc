@@ -5,15 +5,19 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/program_runner.h"
 
@@ -60,12 +64,24 @@ RunningProgram::RunningProgram(const std::string& dir, Output output) {
   int ends[2] = {-1, -1};
   const bool opened = output == Output::kTerminal ? OpenTerminal(&ends[0], &ends[1]) : ::pipe2(ends, O_CLOEXEC) == 0;
   if (!opened) throw std::runtime_error("no pipe or terminal for the run");
+  if (output == Output::kClosedPipe) {
+    ::close(ends[0]);
+    ends[0] = -1;
+  }
   // Everything the child needs is made before the fork: it may only make
   // async-signal-safe calls until it is the program.
   const std::string program = ProgramPath();
   const rlimit no_core{0, 0};
-  pid_ = ::fork();
-  if (pid_ == 0) {
+  // Every signal at its default and none blocked, as a shell starts it,
+  // whatever the test runner has set for itself.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigset_t none;
+  sigemptyset(&none);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &default_action, nullptr);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, STDIN_FILENO);
@@ -76,54 +92,90 @@ RunningProgram::RunningProgram(const std::string& dir, Output output) {
     ::_exit(127);
   }
   ::close(ends[1]);
+  process_ = pid;
   output_ = ends[0];
-  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid < 0) throw std::runtime_error("fork failed");
 }
 
 RunningProgram::~RunningProgram() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+  if (process_ > 0) {
+    ::kill(static_cast<pid_t>(process_), SIGKILL);
+    ::waitpid(static_cast<pid_t>(process_), nullptr, 0);
   }
-  if (output_ >= 0) ::close(output_);
+  if (output_ >= 0) ::close(static_cast<int>(output_));
 }
 
-void RunningProgram::Signal(int signal) const { ::kill(pid_, signal); }
+void RunningProgram::Signal(int signal) const { ::kill(static_cast<pid_t>(process_), signal); }
 
 ProgramResult RunningProgram::Wait() {
   ProgramResult result;
   char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(output_, buffer, sizeof buffer);
+  while (output_ >= 0) {
+    const ssize_t n = ::read(static_cast<int>(output_), buffer, sizeof buffer);
     if (n > 0) {
       result.output.append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0 || errno != EINTR) {
       break;  // the end of a pipe; a terminal whose last user has gone gives EIO
     }
   }
+  const pid_t pid = static_cast<pid_t>(process_);
   int raw = 0;
-  if (::waitpid(pid_, &raw, 0) == pid_) {
+  if (::waitpid(pid, &raw, 0) == pid) {
     if (WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
     else if (WIFSIGNALED(raw)) result.status = 128 + (result.signal = WTERMSIG(raw));
   }
-  pid_ = -1;
+  process_ = -1;
   return result;
 }
 
-bool RunnerThatObeysPermissions(const TempDir& dir, std::string* runner) {
+std::string LacksPosixSignals() { return ""; }
+std::string LacksPosixShell() { return ""; }
+
+std::vector<int> StopSignals() { return {SIGTERM, SIGHUP, SIGQUIT}; }
+std::string SignalName(int signal) { return ::strsignal(signal); }
+
+bool MakeNamedPipe(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+std::string DrainNamedPipe(const std::string& path) {
+  std::string contents;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) contents.append(buffer, static_cast<std::size_t>(n));
+  if (fd >= 0) ::close(fd);
+  return contents;
+}
+
+bool FeedNamedPipe(const std::string& path, const std::string& contents, const std::function<void()>& opened) {
+  // A writer can open the pipe only once the program has opened it to read.
+  int writer = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+    writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (writer < 0) return false;
+  opened();
+  const bool written = ::write(writer, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
+  ::close(writer);
+  return written;
+}
+
+std::string RunnerThatObeysPermissions(const TempDir& dir, std::string* runner) {
   runner->clear();
-  if (::geteuid() != 0) return true;
+  if (::geteuid() != 0) return "";
+  const std::string no_user = "running as root, with no way to drop to an ordinary user";
   // setpriv (util-linux) drops to the unprivileged "nobody" for the one run.
-  if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return false;
+  if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return no_user;
   // The folder and all in it become that user's, so that the test's own
   // permissions (a read-only file or folder) are what the program meets.
   const auto own = [](const std::filesystem::path& path) { return ::lchown(path.c_str(), 65534, 65534) == 0; };
-  if (!own(dir.path())) return false;
+  if (!own(dir.path())) return no_user;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-    if (!own(entry.path())) return false;
+    if (!own(entry.path())) return no_user;
   }
   *runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-  return true;
+  return "";
 }
 
 }  // namespace orvanta::testing

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "tests/program_runner.h"
 
@@ -32,6 +33,11 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
   HANDLE* operator&() { return &handle_; }
   HANDLE get() const { return handle_; }
+  HANDLE Release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
   void Close() {
     if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) ::CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
@@ -48,13 +54,13 @@ std::string SourceDir() { return OnThisMachine(ORVANTA_SOURCE_DIR); }
 
 // Without a console of its own the program shows the final screen as text,
 // as a board's event does when its output goes to a file.
-ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix, const std::string& runner) {
-  ProgramResult result;
-  if (!shell_prefix.empty() || !runner.empty()) return result;  // a POSIX shell's work
+RunningProgram::RunningProgram(const std::string& dir, Output output) {
+  if (output == Output::kTerminal) throw std::runtime_error("no pseudo-terminal on Windows");
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle read_end, write_end;
-  if (!::CreatePipe(&read_end, &write_end, &inherited, 0)) return result;
+  if (!::CreatePipe(&read_end, &write_end, &inherited, 0)) throw std::runtime_error("no pipe for the run");
   ::SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+  if (output == Output::kClosedPipe) read_end.Close();
   Handle nothing(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                                OPEN_EXISTING, 0, nullptr));
   STARTUPINFOW startup{};
@@ -65,24 +71,61 @@ ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix
   startup.hStdError = nothing.get();
   PROCESS_INFORMATION process{};
   std::wstring command = L"\"" + Wide(ProgramPath()) + L"\"";
-  const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                        Wide(dir).c_str(), &startup, &process);
-  write_end.Close();  // so that the read ends when the program does
-  if (!started) return result;
-  Handle program(process.hProcess), thread(process.hThread);
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                        Wide(dir).c_str(), &startup, &process)) {
+    throw std::runtime_error("the program could not be started");
+  }
+  ::CloseHandle(process.hThread);
+  process_ = reinterpret_cast<std::intptr_t>(process.hProcess);
+  output_ = reinterpret_cast<std::intptr_t>(read_end.Release());
+}
+
+RunningProgram::~RunningProgram() {
+  const HANDLE process = reinterpret_cast<HANDLE>(process_);
+  if (process_ != -1) {
+    ::TerminateProcess(process, 1);
+    ::WaitForSingleObject(process, INFINITE);
+    ::CloseHandle(process);
+  }
+  if (output_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(output_));
+}
+
+void RunningProgram::Signal(int) const {}
+
+ProgramResult RunningProgram::Wait() {
+  ProgramResult result;
+  const HANDLE output = reinterpret_cast<HANDLE>(output_);
   char buffer[4096];
   DWORD n = 0;
-  while (::ReadFile(read_end.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) result.output.append(buffer, n);
-  ::WaitForSingleObject(program.get(), INFINITE);
+  while (output_ != -1 && ::ReadFile(output, buffer, sizeof buffer, &n, nullptr) && n > 0) result.output.append(buffer, n);
+  const HANDLE process = reinterpret_cast<HANDLE>(process_);
+  ::WaitForSingleObject(process, INFINITE);
   DWORD status = 0;
-  if (::GetExitCodeProcess(program.get(), &status)) result.status = static_cast<int>(status);
+  if (::GetExitCodeProcess(process, &status)) result.status = static_cast<int>(status);
+  ::CloseHandle(process);
+  process_ = -1;
   return result;
 }
 
-// Windows has no POSIX file modes for a test to take away.
-bool RunnerThatObeysPermissions(const TempDir&, std::string* runner) {
+ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix, const std::string& runner) {
+  if (!shell_prefix.empty() || !runner.empty()) return ProgramResult{};  // a POSIX shell's work
+  RunningProgram run(dir, RunningProgram::Output::kPipe);
+  return run.Wait();
+}
+
+std::string LacksPosixSignals() { return "POSIX signals and named pipes: Windows has neither"; }
+std::string LacksPosixShell() { return "a POSIX shell's ulimit: Windows has none"; }
+
+std::vector<int> StopSignals() { return {}; }
+std::string SignalName(int signal) { return "signal " + std::to_string(signal); }
+
+bool MakeNamedPipe(const std::string&) { return false; }
+std::string DrainNamedPipe(const std::string&) { return ""; }
+bool FeedNamedPipe(const std::string&, const std::string&, const std::function<void()>&) { return false; }
+
+std::string RunnerThatObeysPermissions(const TempDir&, std::string* runner) {
   runner->clear();
-  return false;
+  return "POSIX file modes, which Windows does not have (its read-only mark keeps nobody from writing in a folder)";
 }
 
 }  // namespace orvanta::testing

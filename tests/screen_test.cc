@@ -1,26 +1,21 @@
 // The final screen that the program prints when its output is not a
 // terminal, for whole runs of the built program in a temporary folder.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "tests/program_runner.h"
 
-extern char** environ;
-
 namespace orvanta::testing {
 namespace {
+
+namespace fs = std::filesystem;
+
+void RemoveFile(const TempDir& dir, const std::string& relative) { fs::remove(fs::path(dir.path()) / relative); }
 
 const char* const kBanner = "       ORVANTA v2.10 (c) 2026 The ORVANTA Developers";
 const char* const kConfig = "Velmor BBS\r\nWORK\\\r\nDISPLAY\\BULLET1\r\n#1 #26 #103\r\n";
@@ -110,8 +105,8 @@ void ExpectFinalScreen(const ScreenCase& c, bool obey_permissions = false) {
   c.lay_out(dir);
   dir.Write("DISPLAY/BULLET1.BBS", "old bulletin");
   std::string runner;
-  if (obey_permissions && !RunnerThatObeysPermissions(dir, &runner)) {
-    GTEST_SKIP() << "running as root, with no way to drop to an ordinary user";
+  if (obey_permissions) {
+    if (const std::string why = RunnerThatObeysPermissions(dir, &runner); !why.empty()) GTEST_SKIP() << why;
   }
   const ProgramResult result = RunProgram(dir.path(), "", runner);
   EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.output;
@@ -152,13 +147,13 @@ TEST(FinalScreen, InputsThatCannotBeOpenedAreReported) {
       {"user file missing",
        [](const TempDir& dir) {
          LayOutEmptyBbs(dir);
-         ::unlink((dir.path() + "/WORK/SFUSERS.DAT").c_str());
+         RemoveFile(dir, "WORK/SFUSERS.DAT");
        },
        0, kUsersUnopenable},
       {"user file is a directory",
        [](const TempDir& dir) {
          LayOutEmptyBbs(dir);
-         ::unlink((dir.path() + "/WORK/SFUSERS.DAT").c_str());
+         RemoveFile(dir, "WORK/SFUSERS.DAT");
          dir.MakeDirectory("WORK/SFUSERS.DAT");
        },
        0, kUsersUnopenable},
@@ -178,13 +173,13 @@ TEST(FinalScreen, InputsThatCannotBeOpenedAreReported) {
       {"callers log missing",
        [](const TempDir& dir) {
          LayOutEmptyBbs(dir);
-         ::unlink((dir.path() + "/WORK/CALLERS.LOG").c_str());
+         RemoveFile(dir, "WORK/CALLERS.LOG");
        },
        0, kLogUnopenable},
       {"callers log is a directory",
        [](const TempDir& dir) {
          LayOutEmptyBbs(dir);
-         ::unlink((dir.path() + "/WORK/CALLERS.LOG").c_str());
+         RemoveFile(dir, "WORK/CALLERS.LOG");
          dir.MakeDirectory("WORK/CALLERS.LOG");
        },
        0, kLogUnopenable},
@@ -198,7 +193,8 @@ TEST(FinalScreen, AReadOnlyUserFileIsReported) {
   ExpectFinalScreen({"read-only user file",
                      [](const TempDir& dir) {
                        LayOutEmptyBbs(dir);
-                       ::chmod((dir.path() + "/WORK/SFUSERS.DAT").c_str(), 0444);
+                       fs::permissions(fs::path(dir.path()) / "WORK/SFUSERS.DAT",
+                                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
                      },
                      0, kUsersUnopenable},
                     /*obey_permissions=*/true);
@@ -241,37 +237,6 @@ TEST(FinalScreen, OtherFileFailuresEndWithARuntimeError) {
   for (const ScreenCase& c : cases) ExpectFinalScreen(c);
 }
 
-// Starts the program in `dir` with no input and `out` as its standard
-// output, every signal at its default as a shell leaves it; -1 on failure.
-pid_t StartProgram(const std::string& dir, int out) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigfillset(&defaults);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  const std::string command = "cd '" + dir + "' && exec '" + ProgramPath() + "'";
-  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), environ) != 0) {
-    pid = -1;
-  }
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// The exit status, or 128 + the signal that ended the program.
-int WaitForStatus(pid_t pid) {
-  int raw = 0;
-  if (::waitpid(pid, &raw, 0) != pid) return -1;
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
-
 // A reader that has gone away (a pipe whose other end is closed) loses the
 // final screen, but the run keeps its exit status.
 TEST(FinalScreen, AClosedOutputKeepsTheExitStatus) {
@@ -292,52 +257,27 @@ TEST(FinalScreen, AClosedOutputKeepsTheExitStatus) {
   for (const auto& c : cases) {
     TempDir dir;
     c.lay_out(dir);
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    ::close(out[0]);
-    const pid_t pid = StartProgram(dir.path(), out[1]);
-    ::close(out[1]);
-    ASSERT_GT(pid, 0) << c.name;
-    EXPECT_EQ(WaitForStatus(pid), c.status) << c.name;
+    RunningProgram run(dir.path(), RunningProgram::Output::kClosedPipe);
+    EXPECT_EQ(run.Wait().status, c.status) << c.name;
   }
 }
 
 // The configuration is a pipe, so the run waits in its read until the
 // test has sent the break; the write after that read ends the run.
 TEST(FinalScreen, AKeyboardBreakEndsTheRunWith255) {
+  if (const std::string why = LacksPosixSignals(); !why.empty()) GTEST_SKIP() << "needs " << why;
   TempDir dir;
   LayOutEmptyBbs(dir);
   const std::string config = dir.path() + "/KELVARO.CFG";
-  ::unlink(config.c_str());
-  ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0);
+  RemoveFile(dir, "KELVARO.CFG");
+  ASSERT_TRUE(MakeNamedPipe(config));
 
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t pid = StartProgram(dir.path(), out[1]);
-  ::close(out[1]);
-  ASSERT_GT(pid, 0);
-
-  // A writer can open the pipe only once the program has opened it to read.
-  int writer = -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
-    writer = ::open(config.c_str(), O_WRONLY | O_NONBLOCK);
-    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (writer < 0) ::kill(pid, SIGKILL);
-  ASSERT_GE(writer, 0) << "the program never opened its configuration";
-  ::kill(pid, SIGINT);
-  const std::string contents = kConfig;
-  EXPECT_EQ(::write(writer, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
-  ::close(writer);
-
-  std::string output;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  EXPECT_EQ(WaitForStatus(pid), 255);
-  EXPECT_EQ(MaskFreeMemory(output), Printed(HeadThen({"^C"})));
+  RunningProgram run(dir.path(), RunningProgram::Output::kPipe);
+  ASSERT_TRUE(FeedNamedPipe(config, kConfig, [&] { run.Signal(SIGINT); }))
+      << "the program never opened its configuration";
+  const ProgramResult result = run.Wait();
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(MaskFreeMemory(result.output), Printed(HeadThen({"^C"})));
 }
 
 }  // namespace
