@@ -1,7 +1,10 @@
-// Drives the callers log scan with any bytes as the log. Whatever the
-// bytes, the scan ends normally, with the tally that a plain scan of each
-// line gives, and the tally stays consistent: no hour counts more calls
-// than there are, and the start date fits its 8 characters.
+// Drives the callers log scan with any bytes: the first two (little-endian)
+// give the reader's buffer size less one, from 1 byte to the real 64 KB,
+// the rest is the log. The log is scanned through that buffer and through
+// the real one, each with the fastest and with the plain search, and every
+// scan ends normally with the tally that a plain scan of each line gives.
+// The tally also stays consistent: no hour counts more calls than there
+// are, and the start date fits its 8 characters.
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -14,22 +17,11 @@
 #include "platform/fake_platform.h"
 #include "run/run_state.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  orvanta::FakePlatform platform;
-  platform.fs.AddFile("CALLERS.LOG", std::string(reinterpret_cast<const char*>(data), size));
-  orvanta::RunState state(platform);
-  state.LogPath = "CALLERS.LOG";
-  std::unique_ptr<orvanta::SequentialFile> file;
-  ORVANTA_FUZZ_CHECK(platform.fs.OpenSequential("CALLERS.LOG", orvanta::NameMatch::kExact, &file) == 0);
-  // A small buffer, so that lines fall across refills.
-  state.callers_log = std::make_unique<orvanta::TextReader>(std::move(file), 61);
+namespace {
 
-  orvanta::ScanCallersLog(state);  // nothing in a log's content ends the run
+constexpr std::size_t kRealBufferSize = 64 * 1024;
 
-  const orvanta::CallTally& tally = state.tally;
-  const std::string_view log(reinterpret_cast<const char*>(data), size);
-  ORVANTA_FUZZ_CHECK(orvanta::testing::TallyText(tally) ==
-                     orvanta::testing::TallyText(orvanta::testing::PlainLogScan(log)));
+void CheckConsistent(const orvanta::CallTally& tally) {
   ORVANTA_FUZZ_CHECK(tally.SinceDate.size() <= 8);
   ORVANTA_FUZZ_CHECK(tally.CallCount >= 0);
   const std::int64_t hours = std::accumulate(tally.HourCount.begin(), tally.HourCount.end(), std::int64_t{0});
@@ -42,6 +34,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ORVANTA_FUZZ_CHECK(tally.Speed14400Count <= 2 * calls);
   ORVANTA_FUZZ_CHECK(tally.Speed14400Count == 0 || tally.Speed1200Count == 0);
   ORVANTA_FUZZ_CHECK(tally.MailCount >= 0 && tally.AnsiCount >= 0);
+}
+
+// The tally of one scan of `log` through a buffer of `buffer_size` bytes.
+std::string ScanText(std::string_view log, std::size_t buffer_size, orvanta::SubstringSet::Marking marking) {
+  orvanta::FakePlatform platform;
+  platform.fs.AddFile("CALLERS.LOG", std::string(log));
+  orvanta::RunState state(platform);
+  state.LogPath = "CALLERS.LOG";
+  std::unique_ptr<orvanta::SequentialFile> file;
+  ORVANTA_FUZZ_CHECK(platform.fs.OpenSequential("CALLERS.LOG", orvanta::NameMatch::kExact, &file) == 0);
+  state.callers_log = std::make_unique<orvanta::TextReader>(std::move(file), buffer_size);
+
+  orvanta::ScanCallersLog(state, marking);  // nothing in a log's content ends the run
+
   ORVANTA_FUZZ_CHECK(state.callers_log == nullptr);
+  CheckConsistent(state.tally);
+  return orvanta::testing::TallyText(state.tally);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::size_t buffer_size = 1 + (data[0] | std::size_t{data[1]} << 8);
+  const std::string_view log(reinterpret_cast<const char*>(data) + 2, size - 2);
+
+  const std::string expected = orvanta::testing::TallyText(orvanta::testing::PlainLogScan(log));
+  for (const auto marking : {orvanta::SubstringSet::Marking::kFastest, orvanta::SubstringSet::Marking::kPlain}) {
+    ORVANTA_FUZZ_CHECK(ScanText(log, buffer_size, marking) == expected);
+    if (buffer_size != kRealBufferSize) ORVANTA_FUZZ_CHECK(ScanText(log, kRealBufferSize, marking) == expected);
+  }
   return 0;
 }

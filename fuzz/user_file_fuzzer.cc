@@ -1,13 +1,14 @@
 // Drives the user file scan with any bytes: the first line (up to a LF) is
 // the skip list, the rest the user file. Whatever the bytes, the scan ends
-// normally or through the run's own failure, and the rankings keep their
-// order.
+// normally or through the run's own failure, and the totals and all six
+// rankings are those that a plain reading of the record layout gives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_targets_common.h"
+#include "input/plain_user_scan.h"
 #include "input/user_file.h"
 #include "platform/fake_platform.h"
 #include "run/run_state.h"
@@ -44,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     status = end.Status;
   }
   // A partial record is the only way the scan can fail here.
-  ORVANTA_FUZZ_CHECK(status == -1 || (status == 100 && users.size() % 315 != 0));
+  const orvanta::testing::PlainUsers plain = orvanta::testing::PlainUserScan(users, state.config.SkipList);
+  ORVANTA_FUZZ_CHECK(status == (plain.PartialRecord ? 100 : -1));
+  ORVANTA_FUZZ_CHECK(orvanta::testing::UsersText(state.totals, state.rankings) ==
+                     orvanta::testing::UsersText(plain.Totals, plain.Ranked));
   ORVANTA_FUZZ_CHECK(state.totals.UserCount >= 0 &&
                      static_cast<std::size_t>(state.totals.UserCount) <= users.size() / 315);
   for (const orvanta::Ranking* r : {&state.rankings.TopCallers, &state.rankings.TopWriters,

@@ -1,23 +1,48 @@
 // Drives a whole run with any bytes: the input is the configuration file,
-// the user file and the callers log, in that order, each ended by the
-// marker below (a missing marker leaves the files after it empty). The
-// folders WORK and DISPLAY exist, and a previous bulletin stands in
-// DISPLAY. Whatever the bytes, the run ends in one of its own ways, closes
-// every file it opened, leaves no temporary behind, and either writes a
-// complete pair or leaves the previous one as it was.
+// the user file, the callers log and a list of faults, in that order, each
+// ended by the marker below (a missing marker leaves the parts after it
+// empty). The folders WORK and DISPLAY exist, and a previous bulletin
+// stands in DISPLAY.
+//
+// The faults come in pairs of bytes, a kind and an argument: a failing
+// open, read, close, rename onto, remove or link of one of the run's
+// paths, a write budget, a keyboard break at the Nth console write, or a
+// display lock that another run holds for a while or that the file system
+// refuses.
+//
+// Whatever the bytes, the run ends in one of its own ways and closes every
+// file it opened. A run that does not complete leaves every file as it was
+// and nothing behind; a complete one changes only its own pair, whose
+// colour file without its escape sequences is the plain file, and whose
+// title, chart title, totals and six TOP 15 tables are those that plain
+// readings of the configuration, the callers log and the user file give.
+// Only a file that the fault list keeps from being removed may stay behind.
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_targets_common.h"
+#include "input/plain_log_scan.h"
+#include "input/plain_user_scan.h"
+#include "output/sections.h"
+#include "platform/dos_error.h"
 #include "platform/fake_platform.h"
 #include "run/driver.h"
 
 namespace {
 
+using orvanta::FakeFileSystem;
+using orvanta::FakePlatform;
+
 constexpr std::string_view kMarker = "\n=====\n";
+constexpr std::string_view kUsersPath = "WORK/SFUSERS.DAT";
+constexpr std::string_view kLogPath = "WORK/CALLERS.LOG";
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kIndent = "              ";
 
 // The next part of `input`, up to the marker or the end.
 std::string TakePart(std::string_view& input) {
@@ -27,48 +52,239 @@ std::string TakePart(std::string_view& input) {
   return part;
 }
 
-bool EndsWith(const std::string& path, std::string_view ending) {
-  return path.size() >= ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0;
+// The four configuration lines as a plain reading of the file gives them.
+std::vector<std::string> ConfigLines(std::string_view cfg) {
+  std::vector<std::string> lines;
+  for (std::string_view line : orvanta::testing::PlainLogLines(cfg)) lines.emplace_back(line);
+  lines.resize(4);
+  return lines;
+}
+
+std::string Cut(std::string text) { return text.substr(0, 255); }
+
+// Every path that a fault can be put on: the inputs, then each name of the
+// display pair beside `DisplayBase` as the run builds it.
+std::vector<std::string> FaultPaths(const std::string& display_base) {
+  std::vector<std::string> paths = {"KELVARO.CFG", std::string(kUsersPath), std::string(kLogPath)};
+  for (std::string_view extension : {".BBS", ".CLR", ".BB$", ".CL$", ".BK$", ".LK$"}) {
+    paths.push_back(orvanta::NativePath(Cut(display_base + std::string(extension))));
+  }
+  return paths;
+}
+
+struct Faults {
+  int break_at = 0;  // the console write that brings a break; 0: none
+  int lock_held_for = 0;  // pauses before another run lets the lock go
+};
+
+// Puts the faults of `list` on the fake platform.
+Faults ApplyFaults(std::string_view list, const std::vector<std::string>& paths, FakePlatform& platform) {
+  constexpr int kFailures[] = {orvanta::dos::kAccessDenied, orvanta::dos::kFileNotFound,
+                               orvanta::dos::kPathNotFound, 6};
+  FakeFileSystem& fs = platform.fs;
+  Faults faults;
+  for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
+    const auto kind = static_cast<unsigned char>(list[i]) % 9;
+    const auto arg = static_cast<unsigned char>(list[i + 1]);
+    const std::string& path = paths[arg % paths.size()];
+    const int failure = kFailures[arg / paths.size() % 4];
+    switch (kind) {
+      case 0: fs.open_errors[path] = failure; break;
+      case 1: fs.read_errors[path] = failure; break;
+      case 2: fs.write_budget = arg * 97; break;
+      case 3: fs.close_errors[path] = failure; break;
+      case 4: fs.rename_errors[path] = failure; break;
+      case 5: fs.remove_errors[path] = failure; break;
+      case 6: fs.link_errors[path] = failure; break;
+      case 7: faults.break_at = 1 + arg; break;
+      default:
+        if (arg < 128) {
+          fs.lock_errors[paths.back()] = orvanta::dos::kLockViolation;
+          faults.lock_held_for = 1 + arg % 3;
+        } else {
+          fs.lock_errors[paths.back()] = failure;  // a file system without locks
+        }
+        break;
+    }
+  }
+  return faults;
+}
+
+// The run's last line, the one above the cursor.
+std::string LastLine(const orvanta::Screen& screen) {
+  const int row = screen.CursorRow() > 1 ? screen.CursorRow() - 1 : 1;
+  return screen.RowText(row);
+}
+
+// `text` without its escape sequences: ESC "[", parameter bytes
+// ("0"-"?"), then one final byte ("@"-"~"), as "\x1B[1;33m" or "\x1B[1J".
+std::string WithoutEscapes(std::string_view text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\x1B[") == 0) {
+      std::size_t end = i + 2;
+      while (end < text.size() && text[end] >= '0' && text[end] <= '?') ++end;
+      if (end < text.size() && text[end] >= '@' && text[end] <= '~') {
+        i = end;
+        continue;
+      }
+    }
+    plain += text[i];
+  }
+  return plain;
+}
+
+// The lines of `text`, each ended by CR LF. Only the part of the bulletin
+// that no user name reaches is read this way: there every line end is the
+// bulletin's own.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = text.find(kLineEnd); at != std::string_view::npos; at = text.find(kLineEnd)) {
+    lines.push_back(text.substr(0, at));
+    text.remove_prefix(at + kLineEnd.size());
+  }
+  return lines;
+}
+
+bool EndsWith(std::string_view text, std::string_view ending) {
+  return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
+}
+
+// The six TOP 15 tables as the plain rankings give them, blank lines
+// included.
+std::string TopTables(const orvanta::Rankings& ranked) {
+  const struct {
+    std::string_view title;
+    const orvanta::Ranking* ranking;
+    int blank_lines;
+  } tables[] = {
+      {"              TOP 15 CALLERS                   IN CALLS", &ranked.TopCallers, 6},
+      {"              TOP 15 MESSAGE WRITERS        IN MESSAGES", &ranked.TopWriters, 6},
+      {"              TOP 15 UPLOADERS                 IN FILES", &ranked.TopUploadFiles, 6},
+      {"              TOP 15 UPLOADERS                 IN KILOS", &ranked.TopUploadKilos, 6},
+      {"              TOP 15 DOWNLOADERS               IN FILES", &ranked.TopDownloadFiles, 6},
+      {"              TOP 15 DOWNLOADERS               IN KILOS", &ranked.TopDownloadKilos, 4},
+  };
+  std::string text;
+  for (const auto& table : tables) {
+    text += std::string(table.title) + "\r\n" + std::string(kIndent) + std::string(41, '\xCD') + "\r\n";
+    for (int r = 1; r <= 15; ++r) text += orvanta::FormatRankLine(r, (*table.ranking)[r - 1]).str() + "\r\n";
+    for (int i = 0; i < table.blank_lines; ++i) text += "\r\n";
+  }
+  return text;
+}
+
+// A complete bulletin against the plain readings of the inputs.
+void CheckBulletin(const std::string& plain, const std::string& colour, const std::string& bbs_name,
+                   const orvanta::CallTally& tally, const orvanta::testing::PlainUsers& users) {
+  if (plain.find('\x1B') == std::string::npos) {
+    ORVANTA_FUZZ_CHECK(WithoutEscapes(colour) == plain);
+  } else {  // a name that holds an escape sequence of its own
+    ORVANTA_FUZZ_CHECK(WithoutEscapes(colour) == WithoutEscapes(plain));
+  }
+  // Up to the TOP 15 tables every line end is the bulletin's own: the
+  // BBS's name holds no CR, and no user name stands there.
+  const std::vector<std::string_view> lines = Lines(plain);
+  ORVANTA_FUZZ_CHECK(lines.size() > 2);
+  ORVANTA_FUZZ_CHECK(lines[1] == Cut("                 USER STATISTICS for " + bbs_name + " since " +
+                                     tally.SinceDate.str() + ":"));
+  std::size_t chart = 2;
+  while (chart < lines.size() && lines[chart].substr(0, 17) != "CONCENTRATION OF ") ++chart;
+  ORVANTA_FUZZ_CHECK(chart < lines.size());
+  ORVANTA_FUZZ_CHECK(lines[chart] == "CONCENTRATION OF " + std::to_string(tally.CallCount) + " CALLS DURING 24 HOURS:");
+
+  std::size_t rates = chart;
+  while (rates < lines.size() && lines[rates] != std::string(kIndent) + "ACTIVITY RATES OF EXISTING USERS") ++rates;
+  ORVANTA_FUZZ_CHECK(rates + 23 < lines.size());
+  const struct {
+    std::string_view label;
+    std::int32_t value;
+  } totals[] = {
+      {"Active Users .", users.Totals.UserCount},          {"Total Calls ..", users.Totals.TotalCalls},
+      {"Total Messages .", users.Totals.TotalMessages},    {"Total Uploads ..", users.Totals.TotalUploadFiles},
+      {"Total Downloads .", users.Totals.TotalDownloadFiles},
+  };
+  for (std::size_t i = 0; i < std::size(totals); ++i) {
+    const std::string_view line = lines[rates + 2 + i];
+    ORVANTA_FUZZ_CHECK(line.substr(0, kIndent.size() + totals[i].label.size()) ==
+                       std::string(kIndent) + std::string(totals[i].label));
+    ORVANTA_FUZZ_CHECK(EndsWith(line, ". " + std::to_string(totals[i].value)));
+  }
+  // The tables follow the 23 lines of the activity rates.
+  std::size_t tables = 0;
+  for (std::size_t i = 0; i < rates + 23; ++i) tables += lines[i].size() + kLineEnd.size();
+  const std::string expected = TopTables(users.Ranked);
+  ORVANTA_FUZZ_CHECK(plain.substr(tables, expected.size()) == expected);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  orvanta::FakePlatform platform;
-  platform.fs.AddFile("KELVARO.CFG", TakePart(input));
-  platform.fs.AddDirectory("WORK");
-  platform.fs.AddDirectory("DISPLAY");
-  platform.fs.AddFile("WORK/SFUSERS.DAT", TakePart(input));
-  platform.fs.AddFile("WORK/CALLERS.LOG", TakePart(input));
-  platform.fs.AddFile("DISPLAY/BULLET1.BBS", "old plain\r\n");
-  platform.fs.AddFile("DISPLAY/BULLET1.CLR", "old colour\r\n");
-  const std::map<std::string, std::string> before = platform.fs.files;
+  const std::string cfg = TakePart(input);
+  const std::string users = TakePart(input);
+  const std::string log = TakePart(input);
+  const std::string fault_list = TakePart(input);
+
+  FakePlatform platform;
+  FakeFileSystem& fs = platform.fs;
+  fs.AddFile("KELVARO.CFG", cfg);
+  fs.AddDirectory("WORK");
+  fs.AddDirectory("DISPLAY");
+  fs.AddFile(std::string(kUsersPath), users);
+  fs.AddFile(std::string(kLogPath), log);
+  fs.AddFile("DISPLAY/BULLET1.BBS", "old plain\r\n");
+  fs.AddFile("DISPLAY/BULLET1.CLR", "old colour\r\n");
+  const std::map<std::string, std::string> before = fs.files;
+
+  const std::vector<std::string> config = ConfigLines(cfg);
+  const std::string& display_base = config[2];
+  const std::vector<std::string> paths = FaultPaths(display_base);
+  const Faults faults = ApplyFaults(fault_list, paths, platform);
+  int writes = 0;
+  if (faults.break_at != 0) platform.break_when = [&] { return ++writes == faults.break_at; };
+  if (faults.lock_held_for != 0) {
+    platform.on_pause = [&] {
+      if (platform.pauses >= faults.lock_held_for) fs.lock_errors.erase(paths.back());
+    };
+  }
 
   const int status = orvanta::RunOrvanta(platform);
 
-  // The fake files fail nothing on their own: a run ends normally, after
-  // reporting an input, or with a partial user record (100), a path that
-  // cannot be (2, 3) or a folder where a file should be (5). A break
-  // never comes.
-  ORVANTA_FUZZ_CHECK(status == 0 || status == 2 || status == 3 || status == 5 || status == 100);
+  // A run ends normally, after reporting an input, after a break, or with
+  // a failure number: one of the faults', a partial user record (100), a
+  // write past the budget (101), a path that cannot be (2, 3) or a folder
+  // where a file should be (5).
+  ORVANTA_FUZZ_CHECK(status == 0 || status == 2 || status == 3 || status == 5 || status == 6 || status == 100 ||
+                     status == 101 || status == 255);
   ORVANTA_FUZZ_CHECK(platform.final_screen.has_value());
-  for (const auto& [path, count] : platform.fs.open_count) ORVANTA_FUZZ_CHECK(count == 0);
-  for (const auto& [path, contents] : platform.fs.files) {
-    ORVANTA_FUZZ_CHECK(!EndsWith(path, ".BB$") && !EndsWith(path, ".CL$") && !EndsWith(path, ".BK$"));
+  for (const auto& [path, count] : fs.open_count) ORVANTA_FUZZ_CHECK(count == 0);
+  ORVANTA_FUZZ_CHECK(fs.locks_held.empty());
+
+  // A break noticed at the closing message comes after the new pair is
+  // in place, and leaves it there.
+  const std::string plain_target = paths[3];
+  const std::string colour_target = paths[4];
+  const auto old_plain = before.find(plain_target);
+  const bool plain_changed = fs.files.count(plain_target) != 0 &&
+                             (old_plain == before.end() || old_plain->second != fs.files.at(plain_target));
+  const bool complete =
+      (status == 0 && LastLine(*platform.final_screen).starts_with(">  Everything ready! Have a nice day!")) ||
+      (status == 255 && plain_changed);
+  for (const auto& [path, contents] : before) {
+    ORVANTA_FUZZ_CHECK(fs.files.count(path) == 1);
+    if (complete && (path == plain_target || path == colour_target)) continue;
+    ORVANTA_FUZZ_CHECK(fs.files.at(path) == contents);
   }
-  // Nothing is removed, and only a complete run changes anything: the two
-  // files of its new pair, each made of whole lines.
-  for (const auto& [path, contents] : before) ORVANTA_FUZZ_CHECK(platform.fs.files.count(path) == 1);
-  int changed = 0;
-  for (const auto& [path, contents] : platform.fs.files) {
-    const auto old = before.find(path);
-    if (old != before.end() && old->second == contents) continue;
-    ++changed;
-    ORVANTA_FUZZ_CHECK(status == 0);
-    ORVANTA_FUZZ_CHECK(EndsWith(path, ".BBS") || EndsWith(path, ".CLR"));
-    ORVANTA_FUZZ_CHECK(EndsWith(contents, "\r\n"));
+  // Nothing else is left, but what the faults kept from being removed.
+  for (const auto& [path, contents] : fs.files) {
+    if (before.count(path) != 0 || fs.remove_errors.count(path) != 0) continue;
+    ORVANTA_FUZZ_CHECK(complete && (path == plain_target || path == colour_target));
   }
-  ORVANTA_FUZZ_CHECK(changed == 0 || changed == 2);
+  if (!complete) return 0;
+
+  ORVANTA_FUZZ_CHECK(fs.files.count(plain_target) == 1 && fs.files.count(colour_target) == 1);
+  CheckBulletin(fs.files.at(plain_target), fs.files.at(colour_target), config[0],
+                orvanta::testing::PlainLogScan(log), orvanta::testing::PlainUserScan(users, Cut(config[3])));
   return 0;
 }
