@@ -1,7 +1,7 @@
-# What goes beside the program when it is installed, and the packages made
-# of it with CPack: a Debian package on Linux.
+# What is installed where, and the packages made of it with CPack: a Debian
+# package on Linux, a zip for Windows.
 #
-#   cmake --workflow --preset package
+#   cmake --workflow --preset package          (package-arm64, package-windows)
 
 set(ORVANTA_MAINTAINER "The ORVANTA Developers <orvanta@example.org>"
     CACHE STRING "The packages' maintainer, name and mail address")
@@ -12,16 +12,53 @@ if(NOT changelog_head MATCHES "^orvanta \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog does not begin with an entry for ${PROJECT_VERSION}: ${changelog_head}")
 endif()
 
-install(FILES README.md ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-if(GZIP_PROGRAM)
+find_program(GZIP_PROGRAM gzip)
+find_program(MANDOC_PROGRAM mandoc)
+
+# `output` made from `input` by `command` (reading the input, writing the
+# output on standard output), built with everything and installed to
+# `destination`.
+function(orvanta_install_made output input destination)
+  cmake_parse_arguments(PARSE_ARGV 3 made "" "" COMMAND)
   add_custom_command(
-    OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${CMAKE_CURRENT_LIST_DIR}/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
-    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog
+    OUTPUT ${CMAKE_BINARY_DIR}/${output}
+    COMMAND ${made_COMMAND} ${input} > ${CMAKE_BINARY_DIR}/${output}
+    DEPENDS ${input}
     VERBATIM)
-  add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
-  install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  add_custom_target(make-${output} ALL DEPENDS ${CMAKE_BINARY_DIR}/${output})
+  install(FILES ${CMAKE_BINARY_DIR}/${output} DESTINATION ${destination})
+endfunction()
+
+if(WIN32)
+  # One folder, as a zip is unpacked: the program, the README and the
+  # manual beside it, the sample BBS below.
+  set(ORVANTA_BIN_DIR .)
+  set(ORVANTA_SAMPLE_DIR sample)
+  install(FILES README.md DESTINATION . RENAME README.txt)
+  if(MANDOC_PROGRAM)
+    orvanta_install_made(orvanta.html ${ORVANTA_MANUAL} . COMMAND ${MANDOC_PROGRAM} -Thtml)
+  else()
+    message(WARNING "mandoc is not installed: the package goes without its manual (orvanta.html)")
+  endif()
+else()
+  set(ORVANTA_BIN_DIR ${CMAKE_INSTALL_BINDIR})
+  set(ORVANTA_SAMPLE_DIR ${CMAKE_INSTALL_DOCDIR}/examples/sample)
+  install(FILES README.md ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The manual page and the changelog compressed, as man and dpkg expect.
+  if(GZIP_PROGRAM)
+    orvanta_install_made(orvanta.1.gz ${ORVANTA_MANUAL} ${CMAKE_INSTALL_MANDIR}/man1 COMMAND ${GZIP_PROGRAM} -9 -n -c)
+    orvanta_install_made(changelog.gz ${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_INSTALL_DOCDIR}
+                         COMMAND ${GZIP_PROGRAM} -9 -n -c)
+  else()
+    install(FILES ${ORVANTA_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
 endif()
+
+install(TARGETS orvanta RUNTIME DESTINATION ${ORVANTA_BIN_DIR})
+# The sample BBS, ready to run, with the readable source of its user file.
+install(FILES ${SAMPLE_DIR}/KELVARO.CFG ${CMAKE_SOURCE_DIR}/examples/sample/users.txt DESTINATION ${ORVANTA_SAMPLE_DIR})
+install(FILES ${SAMPLE_DIR}/WORK/SFUSERS.DAT ${SAMPLE_DIR}/WORK/CALLERS.LOG DESTINATION ${ORVANTA_SAMPLE_DIR}/WORK)
+install(DIRECTORY DESTINATION ${ORVANTA_SAMPLE_DIR}/DISPLAY)
 
 set(CPACK_PACKAGE_NAME orvanta)
 set(CPACK_PACKAGE_VENDOR "The ORVANTA Developers")
@@ -54,7 +91,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
-if(NOT CPACK_GENERATOR)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME orvanta-${PROJECT_VERSION}-windows-x64)
+else()
   set(CPACK_GENERATOR DEB)
 endif()
 include(CPack)
