@@ -1,8 +1,9 @@
 // orvanta-bench-bbs: lays out a BBS folder for the benchmark: KELVARO.CFG,
 // WORK/SFUSERS.DAT with a full user file and WORK/CALLERS.LOG with the
-// given number of lines, and an empty DISPLAY folder.
+// given number of lines, and an empty DISPLAY folder. With --dense, every
+// line of the log is a call or an activity, a quarter of them calls.
 //
-//   orvanta-bench-bbs DIR [LOG_LINES [USER_RECORDS]]
+//   orvanta-bench-bbs [--dense] DIR [LOG_LINES [USER_RECORDS]]
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -30,13 +31,19 @@ bool WriteFile(const std::string& path, const std::function<void(const orvanta::
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool dense = argc > 1 && std::strcmp(argv[1], "--dense") == 0;
+  if (dense) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 4) {
-    std::fprintf(stderr, "usage: orvanta-bench-bbs DIR [LOG_LINES [USER_RECORDS]]\n");
+    std::fprintf(stderr, "usage: orvanta-bench-bbs [--dense] DIR [LOG_LINES [USER_RECORDS]]\n");
     return 2;
   }
   const std::string dir = argv[1];
   const std::uint64_t lines = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1'000'000;
   const auto records = static_cast<std::uint32_t>(argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 32768);
+  const auto write_log = dense ? orvanta::WriteDenseCallersLog : orvanta::WriteSyntheticCallersLog;
 
   if (!MakeDirectory(dir) || !MakeDirectory(dir + "/WORK") || !MakeDirectory(dir + "/DISPLAY")) {
     std::fprintf(stderr, "orvanta-bench-bbs: cannot make %s: %s\n", dir.c_str(), std::strerror(errno));
@@ -48,7 +55,7 @@ int main(int argc, char** argv) {
       WriteFile(dir + "/WORK/SFUSERS.DAT",
                 [&](const orvanta::ByteSink& out) { orvanta::WriteSyntheticUsers(7, records, out); }) &&
       WriteFile(dir + "/WORK/CALLERS.LOG",
-                [&](const orvanta::ByteSink& out) { orvanta::WriteSyntheticCallersLog(7, lines, out); });
+                [&](const orvanta::ByteSink& out) { write_log(7, lines, out); });
   if (!ok) {
     std::fprintf(stderr, "orvanta-bench-bbs: cannot write into %s: %s\n", dir.c_str(), std::strerror(errno));
     return 1;

@@ -20,11 +20,13 @@ std::string Generated(const std::function<void(const ByteSink&)>& make) {
   return bytes;
 }
 
+// range(1): 0 for the busy board's log, 1 for the dense one.
 void BM_ScanCallersLog(benchmark::State& bench) {
   const auto lines = static_cast<std::uint64_t>(bench.range(0));
+  const auto write_log = bench.range(1) == 0 ? WriteSyntheticCallersLog : WriteDenseCallersLog;
   FakePlatform platform;
-  platform.fs.AddFile("CALLERS.LOG",
-                      Generated([&](const ByteSink& out) { WriteSyntheticCallersLog(7, lines, out); }));
+  platform.frame_due = false;  // as on a pipe: the counters are held back
+  platform.fs.AddFile("CALLERS.LOG", Generated([&](const ByteSink& out) { write_log(7, lines, out); }));
   const std::size_t bytes = platform.fs.files["CALLERS.LOG"].size();
   for (auto _ : bench) {
     RunState state(platform);
@@ -37,7 +39,7 @@ void BM_ScanCallersLog(benchmark::State& bench) {
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * bytes));
   bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * lines));
 }
-BENCHMARK(BM_ScanCallersLog)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanCallersLog)->Args({1'000'000, 0})->Args({1'000'000, 1})->Unit(benchmark::kMillisecond);
 
 void BM_ScanUsers(benchmark::State& bench) {
   const auto records = static_cast<std::uint32_t>(bench.range(0));

@@ -105,35 +105,74 @@ constexpr std::array<Activity, 16> kActivities = {{{0.47, "     Error Correction
                                                    {0.04, "     NEW USER registered", false, ""},
                                                    {0.30, "     Time left: ", true, " minutes"}}};
 
+// Gathers lines into chunks of about 64 KB for the sink, up to `lines`
+// lines behind the head.
+class LogWriter {
+ public:
+  LogWriter(std::uint64_t lines, const ByteSink& out)
+      : lines_(lines), out_(out), chunk_("********** Callers log of Bench BBS, started    12-01-26 **********\r\n") {}
+  ~LogWriter() { out_(chunk_); }
+  bool Full() const { return written_ == lines_; }
+  void Emit(const std::string& line) {
+    if (Full()) return;
+    chunk_ += line;
+    chunk_ += "\r\n";
+    ++written_;
+    if (chunk_.size() >= 64 * 1024) {
+      out_(chunk_);
+      chunk_.clear();
+    }
+  }
+
+ private:
+  std::uint64_t lines_;
+  std::uint64_t written_ = 0;
+  const ByteSink& out_;
+  std::string chunk_;
+};
+
+std::string ActivityLine(Random& random, const Activity& a) {
+  std::string line = a.Text;
+  if (a.Numbered) line += std::to_string(1 + random.Below(999)) + a.Suffix;
+  return line;
+}
+
+// The activities that raise a counter, for the dense log.
+constexpr std::size_t kCountedActivities = kActivities.size() - 1;
+
 }  // namespace
 
 void WriteSyntheticCallersLog(std::uint64_t seed, std::uint64_t lines, const ByteSink& out) {
   Random random(seed);
-  std::string chunk = "********** Callers log of Bench BBS, started    12-01-26 **********\r\n";
-  std::uint64_t written = 0;
+  LogWriter log(lines, out);
   int day = 0;
-  auto emit = [&](std::string line) {
-    if (written == lines) return;
-    chunk += line;
-    chunk += "\r\n";
-    ++written;
-    if (chunk.size() >= 64 * 1024) {
-      out(chunk);
-      chunk.clear();
-    }
-  };
-  while (written < lines) {
+  while (!log.Full()) {
     if (random.Chance(0.03)) ++day;
-    emit(CallLine(random, day));
+    log.Emit(CallLine(random, day));
     for (const Activity& a : kActivities) {
-      if (!random.Chance(a.PerCall)) continue;
-      std::string line = a.Text;
-      if (a.Numbered) line += std::to_string(1 + random.Below(999)) + a.Suffix;
-      emit(line);
+      if (random.Chance(a.PerCall)) log.Emit(ActivityLine(random, a));
     }
-    emit("     Logged off");
+    log.Emit("     Logged off");
   }
-  out(chunk);
+}
+
+void WriteDenseCallersLog(std::uint64_t seed, std::uint64_t lines, const ByteSink& out) {
+  Random random(seed);
+  double total = 0;
+  for (std::size_t i = 0; i < kCountedActivities; ++i) total += kActivities[i].PerCall;
+  LogWriter log(lines, out);
+  int day = 0;
+  while (!log.Full()) {
+    if (random.Chance(0.03)) ++day;
+    log.Emit(CallLine(random, day));
+    for (int n = 0; n < 3; ++n) {
+      double u = static_cast<double>(random.Below(1'000'000)) / 1e6 * total;
+      std::size_t pick = 0;
+      while (pick + 1 < kCountedActivities && u >= kActivities[pick].PerCall) u -= kActivities[pick++].PerCall;
+      // Indented by two blanks rather than five, as on the busiest logs.
+      log.Emit(ActivityLine(random, kActivities[pick]).substr(3));
+    }
+  }
 }
 
 void WriteSyntheticUsers(std::uint64_t seed, std::uint32_t records, const ByteSink& out) {

@@ -17,6 +17,11 @@ using ByteSink = std::function<void(std::string_view bytes)>;
 /// follow the head (about 40 bytes each); the same seed gives the same log.
 void WriteSyntheticCallersLog(std::uint64_t seed, std::uint64_t lines, const ByteSink& out);
 
+/// A log as dense as a busy board's gets: every line a call or a line that
+/// raises an activity counter, three activities after each call, so that a
+/// quarter of the lines are calls.
+void WriteDenseCallersLog(std::uint64_t seed, std::uint64_t lines, const ByteSink& out);
+
 /// A user file of `records` 315-byte records with names and counts spread
 /// as on a real board: most users call a few times, some call very often.
 void WriteSyntheticUsers(std::uint64_t seed, std::uint32_t records, const ByteSink& out);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "input/substring_set.h"
@@ -63,7 +64,6 @@ constexpr std::array<CountedSubstring, 7> kCallSubstrings = {{
 constexpr std::uint32_t kCallBit = 1;
 constexpr int kFirstActivityBit = 1;
 constexpr int kFirstCallSubstringBit = kFirstActivityBit + static_cast<int>(kActivities.size());
-constexpr std::uint32_t kActivityBits = ((1u << kActivities.size()) - 1) << kFirstActivityBit;
 
 constexpr auto kLogSubstringList = [] {
   std::array<std::string_view, kFirstCallSubstringBit + kCallSubstrings.size()> all{"called at"};
@@ -74,8 +74,19 @@ constexpr auto kLogSubstringList = [] {
   return all;
 }();
 static_assert(kLogSubstringList.size() <= SubstringSet::kMaxNeedles);
-const SubstringSet kLogSearch(kLogSubstringList, kLogBytes);
-const SubstringSet kPlainLogSearch(kLogSubstringList, kLogBytes, SubstringSet::Marking::kPlain);
+
+// The log's search, marked the way asked; made once for each way.
+const SubstringSet& LogSearch(SubstringSet::Marking marking) {
+  using Marking = SubstringSet::Marking;
+  static const SubstringSet searches[] = {
+      {kLogSubstringList, kLogBytes, Marking::kFastest},
+      {kLogSubstringList, kLogBytes, Marking::kPlain},
+      {kLogSubstringList, kLogBytes, Marking::kAvx2},
+      {kLogSubstringList, kLogBytes, Marking::kNeon},
+  };
+  static_assert(std::size(searches) == SubstringSet::kEveryMarking.size() + 1);
+  return searches[static_cast<std::size_t>(marking)];
+}
 
 // The hour and the speed stand at fixed distances from "called at".
 constexpr std::size_t kHourOffset = 10;
@@ -124,46 +135,99 @@ std::int32_t FieldNumber(std::string_view line, std::size_t from, std::size_t wi
   return negative ? -value : value;
 }
 
-// Raises the counter of each substring whose bit is set in `found`.
-template <std::size_t N>
-void RaiseFound(CallTally& tally, const std::array<CountedSubstring, N>& counted, std::uint32_t found) {
-  for (std::uint32_t bits = found; bits != 0; bits &= bits - 1) {
-    Raise(tally.*counted[static_cast<std::size_t>(std::countr_zero(bits))].Counter);
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// The hour field at `from`; two digits, as the host BBS writes it, at once.
+std::int32_t HourField(std::string_view line, std::size_t from) {
+  if (from + kHourWidth <= line.size() && IsDigit(line[from]) && IsDigit(line[from + 1])) {
+    return (line[from] - '0') * 10 + (line[from + 1] - '0');
+  }
+  return FieldNumber(line, from, kHourWidth);
+}
+
+// Whether the speed field at `from` reads above the fastest named speed.
+// The host BBS writes five digits or blanks and four digits, which are
+// settled at once; anything else is read by the rule.
+bool SpeedAboveNamed(std::string_view line, std::size_t from) {
+  if (from + kSpeedWidth <= line.size()) {
+    const char* f = line.data() + from;
+    const bool four_digits = IsDigit(f[1]) && IsDigit(f[2]) && IsDigit(f[3]) && IsDigit(f[4]);
+    if (four_digits && f[0] == ' ') return false;  // at most 9999
+    if (four_digits && IsDigit(f[0])) {
+      return (f[0] - '0') * 10000 + (f[1] - '0') * 1000 + (f[2] - '0') * 100 + (f[3] - '0') * 10 + (f[4] - '0') >
+             kFastestNamedSpeed;
+    }
+  }
+  return FieldNumber(line, from, kSpeedWidth) > kFastestNamedSpeed;
+}
+
+// What the lines raise, gathered while the log is read and put into the
+// tally at its end: a line raises its counters through one count of the
+// combination of substrings it holds, not one by one. A counter depends on
+// one bit, so the activities are split into two small tables.
+struct Gathered {
+  static constexpr int kLowActivities = 8;
+  std::array<std::uint32_t, 1u << kLowActivities> low_activities{};
+  std::array<std::uint32_t, 1u << (kActivities.size() - kLowActivities)> high_activities{};
+  std::array<std::uint32_t, 1u << kCallSubstrings.size()> call_substrings{};
+  std::uint32_t fast_speed_fields = 0;
+};
+
+// Raises each counter by the lines whose combination has its bit: bit k of
+// a combination is `counted`[k].
+void RaiseCombinations(CallTally& tally, std::span<const CountedSubstring> counted,
+                       std::span<const std::uint32_t> lines_by_combination) {
+  for (std::size_t combination = 1; combination < lines_by_combination.size(); ++combination) {
+    for (std::size_t bits = combination; bits != 0; bits &= bits - 1) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(bits));
+      if (k < counted.size()) Raise(tally.*counted[k].Counter, static_cast<int>(lines_by_combination[combination]));
+    }
   }
 }
 
+void RaiseGathered(CallTally& tally, Gathered& gathered) {
+  const std::span<const CountedSubstring> activities(kActivities);
+  RaiseCombinations(tally, activities.first(Gathered::kLowActivities), gathered.low_activities);
+  RaiseCombinations(tally, activities.subspan(Gathered::kLowActivities), gathered.high_activities);
+  RaiseCombinations(tally, kCallSubstrings, gathered.call_substrings);
+  Raise(tally.Speed14400Count, static_cast<int>(gathered.fast_speed_fields));
+  gathered = Gathered{};
+}
+
 // `found` as the line search gives it for the call line.
-void CountCall(RunState& state, std::string_view line, std::uint32_t found, std::size_t called_at) {
+[[gnu::noinline]] void CountCall(RunState& state, Gathered& gathered, std::string_view line, std::uint32_t found,
+                                 std::size_t called_at) {
   CallTally& tally = state.tally;
   Raise(tally.CallCount);
   ShowCallCounter(state.console, tally.CallCount);
 
-  const std::int32_t hour = FieldNumber(line, called_at + kHourOffset, kHourWidth);
+  const std::int32_t hour = HourField(line, called_at + kHourOffset);
   if (hour >= 0 && hour < static_cast<std::int32_t>(tally.HourCount.size())) Raise(tally.HourCount[hour]);
 
-  RaiseFound(tally, kCallSubstrings, found >> kFirstCallSubstringBit);
-  if (FieldNumber(line, called_at + kSpeedOffset, kSpeedWidth) > kFastestNamedSpeed) {
-    Raise(tally.Speed14400Count);
-  }
+  ++gathered.call_substrings[found >> kFirstCallSubstringBit];
+  gathered.fast_speed_fields += SpeedAboveNamed(line, called_at + kSpeedOffset);
 }
 
 // One line after the first, with all that the search found in the whole
 // of it and the first place of "called at": a call, or a line of what a
 // caller did.
-void ClassifyLine(RunState& state, std::string_view line, std::uint32_t found, std::size_t called_at) {
+inline void ClassifyLine(RunState& state, Gathered& gathered, std::string_view line, std::uint32_t found,
+                         std::size_t called_at) {
   if ((found & kCallBit) != 0) {
-    CountCall(state, line, found, called_at);
-  } else {
-    RaiseFound(state.tally, kActivities, (found & kActivityBits) >> kFirstActivityBit);
+    CountCall(state, gathered, line, found, called_at);
+    return;
   }
+  const std::uint32_t activities = found >> kFirstActivityBit;
+  ++gathered.low_activities[activities & (gathered.low_activities.size() - 1)];
+  ++gathered.high_activities[(activities >> Gathered::kLowActivities) & (gathered.high_activities.size() - 1)];
 }
 
 // A line on its own, which ran on past the reader's buffer: the search
 // that stops at "called at" gives its place, the whole search the rest.
-void ClassifyLine(RunState& state, const SubstringSet& search, std::string_view line) {
+void ClassifyLine(RunState& state, const SubstringSet& search, Gathered& gathered, std::string_view line) {
   std::size_t called_at = 0;
   search.Find(line, kCallBit, &called_at);
-  ClassifyLine(state, line, search.Find(line), called_at);
+  ClassifyLine(state, gathered, line, search.Find(line), called_at);
 }
 
 // With faster modems in the log, the slowest ones are counted with 2400.
@@ -182,14 +246,14 @@ void ReadLogLine(RunState& state, Line* line) {
 // The lines that stand whole in the reader's buffer, looked through in one
 // pass that finds their ends and the substrings together; false when the
 // next line runs on past the buffer.
-bool ClassifyWholeLines(RunState& state, const SubstringSet& search) {
+bool ClassifyWholeLines(RunState& state, const SubstringSet& search, Gathered& gathered) {
   std::string_view lines;
   if (int err = state.callers_log->ReadWholeLines(&lines); err != dos::kOk) {
     FailRun(state.console, err, site::kLogRead);
   }
   search.FindInLines(lines, Str255::kCapacity, kCallBit,
-                     [&state](std::string_view line, std::uint32_t found, std::size_t called_at) {
-                       ClassifyLine(state, line, found, called_at);
+                     [&state, &gathered](std::string_view line, std::uint32_t found, std::size_t called_at) {
+                       ClassifyLine(state, gathered, line, found, called_at);
                      });
   return !lines.empty();
 }
@@ -203,7 +267,7 @@ bool LogAtEnd(RunState& state) {
 }  // namespace
 
 void ScanCallersLog(RunState& state, SubstringSet::Marking marking) {
-  const SubstringSet& search = marking == SubstringSet::Marking::kPlain ? kPlainLogSearch : kLogSearch;
+  const SubstringSet& search = LogSearch(marking);
   state.tally = CallTally{};
   state.console.WriteLine({"\xFB  Processing ", state.LogPath, ".."});
 
@@ -213,13 +277,15 @@ void ScanCallersLog(RunState& state, SubstringSet::Marking marking) {
   ReadLogLine(state, &line);
   state.tally.SinceDate = line.Substr(48, 8);
 
+  Gathered gathered;
   std::string_view next;
   for (;;) {
-    if (ClassifyWholeLines(state, search)) continue;
+    if (ClassifyWholeLines(state, search, gathered)) continue;
     if (LogAtEnd(state)) break;
     ReadLogLine(state, &next);
-    ClassifyLine(state, search, next);
+    ClassifyLine(state, search, gathered, next);
   }
+  RaiseGathered(state.tally, gathered);
 
   const int err = state.callers_log->Close();
   state.callers_log.reset();

@@ -8,8 +8,9 @@ namespace orvanta {
 struct RunState;
 
 /// Reads the callers log into the call tally and closes it. `marking`
-/// chooses the search code, so that the tests and the fuzzer hold the
-/// fastest against the plain one on the same machine.
+/// chooses the search code, so that the tests and the fuzzer hold each
+/// way of marking against the plain one on the same machine; a way the
+/// machine lacks marks plainly.
 void ScanCallersLog(RunState& state, SubstringSet::Marking marking = SubstringSet::Marking::kFastest);
 
 }  // namespace orvanta

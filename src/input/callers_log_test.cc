@@ -321,6 +321,15 @@ std::string RandomLog(std::mt19937& random) {
   return log;
 }
 
+// Every way of marking that the machine runs, the plain one included.
+std::vector<SubstringSet::Marking> MarkingsRun() {
+  std::vector<SubstringSet::Marking> markings;
+  for (const auto marking : SubstringSet::kEveryMarking) {
+    if (SubstringSet::Runs(marking)) markings.push_back(marking);
+  }
+  return markings;
+}
+
 TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
   std::mt19937 random(20261224);
   const std::size_t buffer_sizes[] = {1, 2, 3, 7, 16, 61, 64, 65, 100, 255, 256, 257, 1000, 4096, 64 * 1024};
@@ -328,13 +337,13 @@ TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
     const std::string log = RandomLog(random);
     const std::string expected = testing::TallyText(testing::PlainLogScan(log));
     for (const std::size_t buffer_size : {buffer_sizes[random() % std::size(buffer_sizes)], std::size_t{64 * 1024}}) {
-      for (const SubstringSet::Marking marking : {SubstringSet::Marking::kFastest, SubstringSet::Marking::kPlain}) {
+      for (const auto marking : MarkingsRun()) {
         ScanFixture f;
         f.OpenLog(log, buffer_size);
         ASSERT_EQ(f.Run([marking](RunState& state) { ScanCallersLog(state, marking); }), std::nullopt);
         ASSERT_EQ(testing::TallyText(f.state.tally), expected)
-            << "round " << round << ", buffer " << buffer_size << ", log of " << log.size() << " bytes, "
-            << (marking == SubstringSet::Marking::kPlain ? "plain" : "fastest") << " marking";
+            << "round " << round << ", buffer " << buffer_size << ", marking " << static_cast<int>(marking)
+            << ", log of " << log.size() << " bytes";
       }
     }
   }

@@ -1,26 +1,33 @@
 #include "input/substring_set.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
 // The byte shuffles of AVX2 are used where the processor has them, asked
-// once at run time; every other machine marks with plain code.
+// once at run time, and NEON's table lookups on every 64-bit ARM, which
+// always has them; every other machine marks with plain code.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define ORVANTA_MARK_WITH_AVX2 1
 #include <immintrin.h>
+#endif
+#if defined(__aarch64__)
+#define ORVANTA_MARK_WITH_NEON 1
+#include <arm_neon.h>
 #endif
 
 namespace orvanta {
 
 SubstringSet::Needle::Needle(std::string_view needle, std::size_t anchor)
-    : Bytes(needle.data()), Size(needle.size()), AnchorOffset(anchor) {
-  if (Size >= 8) {
-    First = Load<std::uint64_t>(Bytes);
-    Last = Load<std::uint64_t>(Bytes + Size - 8);
-  } else if (Size >= 4) {
-    First = Load<std::uint32_t>(Bytes);
-    Last = Load<std::uint32_t>(Bytes + Size - 4);
+    : Bytes(needle.data()), Size(needle.size()), AnchorOffset(anchor), Reach(needle.size() - anchor) {
+  char head[16] = {};
+  char mask[16] = {};
+  for (std::size_t i = 0; i < std::min<std::size_t>(Size, 16); ++i) {
+    head[i] = Bytes[i];
+    mask[i] = '\xFF';
   }
+  Head = {Load<std::uint64_t>(head), Load<std::uint64_t>(head + 8)};
+  HeadMask = {Load<std::uint64_t>(mask), Load<std::uint64_t>(mask + 8)};
 }
 
 // The ways of marking a window of 64 bytes.
@@ -34,7 +41,7 @@ struct Marker {
       for (std::size_t j = 0; j < SubstringSet::kWindow; ++j) {
         const auto first = static_cast<unsigned char>(p[j]);
         const auto second = static_cast<unsigned char>(p[j + 1]);
-        window.Anchors |= std::uint64_t{(set.by_first_[first] & set.by_second_[second]) != 0} << j;
+        window.Anchors |= std::uint64_t{(set.pair_by_first_[first] & set.pair_by_second_[second]) != 0} << j;
         window.LineEnds |= std::uint64_t{p[j] == SubstringSet::kLineEnd} << j;
       }
       marks[w] = window;
@@ -87,6 +94,49 @@ struct Marker {
     }
   }
 #endif
+
+#if defined(ORVANTA_MARK_WITH_NEON)
+  // As with AVX2, 16 places at a time, by table lookups of the halves of
+  // each byte.
+  static std::uint64_t Bits(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8x16_t m3) {
+    // Of four masks of 0x00 and 0xFF, one bit for each byte, in order.
+    const uint8x16_t bit = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t sum01 = vpaddq_u8(vandq_u8(m0, bit), vandq_u8(m1, bit));
+    const uint8x16_t sum23 = vpaddq_u8(vandq_u8(m2, bit), vandq_u8(m3, bit));
+    const uint8x16_t sum = vpaddq_u8(sum01, sum23);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sum, sum)), 0);
+  }
+
+  static void WithNeon(const SubstringSet& set, const char* p, std::size_t windows, Marks* marks) {
+    const auto table = [&set](std::size_t t) { return vld1q_u8(set.nibble_groups_[t].data()); };
+    const uint8x16_t first_low_a = table(0), first_high_a = table(1);
+    const uint8x16_t second_low_a = table(2), second_high_a = table(3);
+    const uint8x16_t first_low_b = table(4), first_high_b = table(5);
+    const uint8x16_t second_low_b = table(6), second_high_b = table(7);
+    const uint8x16_t low_half = vdupq_n_u8(0x0F);
+    const uint8x16_t line_end = vdupq_n_u8(static_cast<std::uint8_t>(SubstringSet::kLineEnd));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
+    for (std::size_t w = 0; w < windows; ++w, bytes += SubstringSet::kWindow) {
+      uint8x16_t anchors[4], ends[4];
+      for (std::size_t q = 0; q < 4; ++q) {
+        const uint8x16_t first = vld1q_u8(bytes + 16 * q);
+        const uint8x16_t second = vld1q_u8(bytes + 16 * q + 1);
+        const uint8x16_t first_low = vandq_u8(first, low_half), first_high = vshrq_n_u8(first, 4);
+        const uint8x16_t second_low = vandq_u8(second, low_half), second_high = vshrq_n_u8(second, 4);
+        const uint8x16_t groups_a =
+            vandq_u8(vandq_u8(vqtbl1q_u8(first_low_a, first_low), vqtbl1q_u8(first_high_a, first_high)),
+                     vandq_u8(vqtbl1q_u8(second_low_a, second_low), vqtbl1q_u8(second_high_a, second_high)));
+        const uint8x16_t groups_b =
+            vandq_u8(vandq_u8(vqtbl1q_u8(first_low_b, first_low), vqtbl1q_u8(first_high_b, first_high)),
+                     vandq_u8(vqtbl1q_u8(second_low_b, second_low), vqtbl1q_u8(second_high_b, second_high)));
+        anchors[q] = vtstq_u8(vorrq_u8(groups_a, groups_b), vorrq_u8(groups_a, groups_b));
+        ends[q] = vceqq_u8(first, line_end);
+      }
+      marks[w].Anchors = Bits(anchors[0], anchors[1], anchors[2], anchors[3]);
+      marks[w].LineEnds = Bits(ends[0], ends[1], ends[2], ends[3]);
+    }
+  }
+#endif
 };
 
 // The last bytes of a text, copied where the byte behind them can be read:
@@ -120,9 +170,9 @@ std::uint32_t SubstringSet::Find(std::string_view line, std::uint32_t stop, std:
       for (std::uint32_t candidates = AnchoredAt(p, n, at) & ~found; candidates != 0; candidates &= candidates - 1) {
         const int k = std::countr_zero(candidates);
         const Needle& needle = needles_[static_cast<std::size_t>(k)];
-        if (at < needle.AnchorOffset || at - needle.AnchorOffset + needle.Size > n) continue;
+        if (at < needle.AnchorOffset) continue;
         const std::size_t start = at - needle.AnchorOffset;
-        if (!needle.At(p + start)) continue;
+        if (!needle.At(p + start, n - start)) continue;
         found |= 1u << k;
         if ((stop >> k) & 1u) {
           *stop_at = start;
@@ -132,6 +182,43 @@ std::uint32_t SubstringSet::Find(std::string_view line, std::uint32_t stop, std:
     }
   }
   return found;
+}
+
+// The byte at a distance from the anchor that best tells apart the
+// substrings sharing the pair: the one that leaves the fewest to compare
+// whatever the byte, the nearest first.
+void SubstringSet::SplitPair(std::size_t a) {
+  auto rows_at = [&](std::ptrdiff_t offset) {
+    std::array<std::uint32_t, 256> rows{};
+    for (std::uint32_t bits = pair_needles_[a]; bits != 0; bits &= bits - 1) {
+      const int k = std::countr_zero(bits);
+      const Needle& needle = needles_[static_cast<std::size_t>(k)];
+      const std::ptrdiff_t in_needle = static_cast<std::ptrdiff_t>(needle.AnchorOffset) + offset;
+      for (std::size_t b = 0; b < 256; ++b) {
+        const bool holds = in_needle < 0 || in_needle >= static_cast<std::ptrdiff_t>(needle.Size) ||
+                           static_cast<unsigned char>(needle.Bytes[in_needle]) == b;
+        rows[b] |= std::uint32_t{holds} << k;
+      }
+    }
+    return rows;
+  };
+  auto widest = [](const std::array<std::uint32_t, 256>& rows) {
+    int most = 0;
+    for (std::uint32_t row : rows) most = std::max(most, std::popcount(row));
+    return most;
+  };
+  split_offsets_[a] = 0;
+  split_rows_[a] = rows_at(0);
+  if (std::popcount(pair_needles_[a]) < 2) return;
+  for (std::ptrdiff_t distance = 1; distance < 16 && widest(split_rows_[a]) > 1; ++distance) {
+    for (const std::ptrdiff_t offset : {-distance, distance}) {
+      const auto rows = rows_at(offset);
+      if (widest(rows) < widest(split_rows_[a])) {
+        split_offsets_[a] = static_cast<std::size_t>(offset);
+        split_rows_[a] = rows;
+      }
+    }
+  }
 }
 
 SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::string_view common_to_rare,
@@ -144,6 +231,7 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
   // The distinct anchors, each the first byte and 256 or the second.
   std::array<std::pair<int, int>, kMaxNeedles> anchors{};
   std::size_t anchor_count = 0;
+  std::array<std::pair<int, int>, kMaxNeedles> keys{};  // each substring's
   for (std::size_t k = 0; k < count; ++k) {
     const std::string_view needle = needles[k];
     if (needle.empty()) continue;
@@ -160,12 +248,9 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
     const auto first = static_cast<unsigned char>(needle[anchor]);
     const int second = needle.size() > 1 ? static_cast<unsigned char>(needle[anchor + 1]) : 256;
     needles_[k] = Needle(needle, anchor);
-    by_first_[first] |= 1u << k;
-    for (int b = 0; b < 256; ++b) {
-      if (second == 256 || second == b) by_second_[static_cast<std::size_t>(b)] |= 1u << k;
-    }
     if (needle.find(kLineEnd) != std::string_view::npos) holding_line_end_ |= 1u << k;
     const std::pair<int, int> key{first, second};
+    keys[k] = key;
     if (std::find(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count), key) ==
         anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count)) {
       anchors[anchor_count++] = key;
@@ -175,6 +260,19 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
   // Sixteen groups: one pair each when there are no more, otherwise pairs
   // of like first bytes together, so that few places are marked falsely.
   std::sort(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count));
+  for (std::size_t k = 0; k < count; ++k) {
+    if (needles[k].empty()) continue;
+    const auto a = static_cast<std::size_t>(std::find(anchors.begin(), anchors.end(), keys[k]) - anchors.begin());
+    pair_needles_[a] |= 1u << k;
+  }
+  for (std::size_t a = 0; a < anchor_count; ++a) {
+    const auto [first, second] = anchors[a];
+    pair_by_first_[static_cast<std::size_t>(first)] |= 1u << a;
+    for (int b = 0; b < 256; ++b) {
+      if (second == 256 || second == b) pair_by_second_[static_cast<std::size_t>(b)] |= 1u << a;
+    }
+    SplitPair(a);
+  }
   for (std::size_t a = 0; a < anchor_count; ++a) {
     const std::size_t group = anchor_count <= 16 ? a : a * 16 / anchor_count;
     const std::size_t set_of_eight = group / 8;
@@ -192,13 +290,40 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
     }
   }
 
+  if (marking == Marking::kFastest) {
+    marking = Runs(Marking::kNeon) ? Marking::kNeon : Runs(Marking::kAvx2) ? Marking::kAvx2 : Marking::kPlain;
+  }
+  if (!Runs(marking)) marking = Marking::kPlain;
+  marking_ = marking;
   mark_ = &Marker::Plain;
 #if defined(ORVANTA_MARK_WITH_AVX2)
-  __builtin_cpu_init();  // the sets are made before main, perhaps before the processor was asked
-  if (marking == Marking::kFastest && __builtin_cpu_supports("avx2")) mark_ = &Marker::WithAvx2;
-#else
-  (void)marking;
+  if (marking == Marking::kAvx2) mark_ = &Marker::WithAvx2;
 #endif
+#if defined(ORVANTA_MARK_WITH_NEON)
+  if (marking == Marking::kNeon) mark_ = &Marker::WithNeon;
+#endif
+}
+
+bool SubstringSet::Runs(Marking marking) {
+  switch (marking) {
+    case Marking::kFastest:
+    case Marking::kPlain:
+      return true;
+    case Marking::kAvx2:
+#if defined(ORVANTA_MARK_WITH_AVX2)
+      __builtin_cpu_init();  // sets may be made before main, perhaps before the processor was asked
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
+    case Marking::kNeon:
+#if defined(ORVANTA_MARK_WITH_NEON)
+      return true;
+#else
+      return false;
+#endif
+  }
+  return false;
 }
 
 }  // namespace orvanta

@@ -26,8 +26,13 @@ class SubstringSet {
   static constexpr std::size_t kMaxNeedles = 32;
   static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
   /// Which code marks the anchors: the fastest that the processor runs,
-  /// or the plain one that runs everywhere, to check the one by the other.
-  enum class Marking { kFastest, kPlain };
+  /// or one named, to check each by the plain one that runs everywhere.
+  /// A set asked for a way this build or processor lacks marks plainly.
+  enum class Marking { kFastest, kPlain, kAvx2, kNeon };
+  /// Every way of marking that can be named.
+  static constexpr std::array<Marking, 3> kEveryMarking = {Marking::kPlain, Marking::kAvx2, Marking::kNeon};
+  /// Whether this build, on this processor, marks the way asked.
+  static bool Runs(Marking marking);
 
   /// Substring k is bit k of a result; an empty one is never found. The
   /// substrings' bytes must outlive the set. `common_to_rare` lists bytes
@@ -55,6 +60,9 @@ class SubstringSet {
   template <typename OnLine>
   void FindInLines(std::string_view text, std::size_t limit, std::uint32_t stop, OnLine&& on_line) const;
 
+  /// The way this set marks: kPlain, kAvx2 or kNeon.
+  Marking marking() const { return marking_; }
+
  private:
   static constexpr std::size_t kWindow = 64;
   static constexpr char kLineEnd = '\r';
@@ -62,17 +70,29 @@ class SubstringSet {
   template <typename Word>
   static Word Load(const char* p);
 
-  struct Needle {
+  // One cache line each.
+  struct alignas(64) Needle {
     Needle() = default;
     Needle(std::string_view needle, std::size_t anchor);
-    /// Whether the substring begins at `start`, which has room for it.
-    bool At(const char* start) const;
+    /// Whether the substring begins at `start`, of which `room` bytes can
+    /// be read.
+    bool At(const char* start, std::size_t room) const {
+      if (room >= 16) {  // the usual case: its first sixteen bytes in two words, at once
+        const std::uint64_t differ = ((Load<std::uint64_t>(start) ^ Head[0]) & HeadMask[0]) |
+                                     ((Load<std::uint64_t>(start + 8) ^ Head[1]) & HeadMask[1]);
+        if (Size > 16) return differ == 0 && Size <= room && std::memcmp(start + 16, Bytes + 16, Size - 16) == 0;
+        return differ == 0;
+      }
+      return Size <= room && std::memcmp(start, Bytes, Size) == 0;
+    }
 
+    // Its first sixteen bytes, and which of them it has.
+    std::array<std::uint64_t, 2> Head{};
+    std::array<std::uint64_t, 2> HeadMask{};
     const char* Bytes = nullptr;
     std::size_t Size = 0;
     std::size_t AnchorOffset = 0;
-    std::uint64_t First = 0;  // its first and last eight (or four) bytes
-    std::uint64_t Last = 0;
+    std::size_t Reach = 0;  // from the anchor to its end
   };
   /// Of 64 bytes: bit j where an anchor pair may begin at byte j (a few
   /// false marks allowed), and where byte j ends a line.
@@ -98,18 +118,38 @@ class SubstringSet {
   }
   Marks MarkTail(const char* p, std::size_t left) const;
 
-  /// The substrings whose anchor pair is the pair at `at` of the `n` bytes
-  /// at `p`; a zero stands in for the byte behind the last.
+  /// The substrings that may stand with their anchor pair at `at` of the
+  /// `n` bytes at `p`; a zero stands in for the byte behind the last.
   std::uint32_t AnchoredAt(const char* p, std::size_t n, std::size_t at) const {
     const auto second = at + 1 < n ? static_cast<unsigned char>(p[at + 1]) : 0;
-    return by_first_[static_cast<unsigned char>(p[at])] & by_second_[second];
+    std::uint32_t pairs = pair_by_first_[static_cast<unsigned char>(p[at])] & pair_by_second_[second];
+    if (pairs == 0) return 0;  // a false mark
+    // Two pairs at one place only with a substring of one byte.
+    std::uint32_t needles = PairAt(p, n, at, std::countr_zero(pairs));
+    for (pairs &= pairs - 1; pairs != 0; pairs &= pairs - 1) needles |= PairAt(p, n, at, std::countr_zero(pairs));
+    return needles;
+  }
+  /// The substrings of pair `a`, found at `at`, that may stand there.
+  std::uint32_t PairAt(const char* p, std::size_t n, std::size_t at, int a) const {
+    const auto pair = static_cast<std::size_t>(a);
+    const std::size_t split = at + split_offsets_[pair];  // before p: far past n
+    return split < n ? split_rows_[pair][static_cast<unsigned char>(p[split])] : pair_needles_[pair];
   }
 
+  /// Tells apart the substrings of pair `a` by one more byte.
+  void SplitPair(std::size_t a);
+
   std::array<Needle, kMaxNeedles> needles_{};
-  // Substrings by the first and by the second byte of their anchor pair;
-  // a substring of one byte stands under every second byte.
-  std::array<std::uint32_t, 256> by_first_{};
-  std::array<std::uint32_t, 256> by_second_{};
+  // The substrings anchored at each pair of bytes, told apart by one more
+  // byte: the one that many bytes from the anchor (in two's complement),
+  // which picks a row of those that may stand there.
+  std::array<std::uint32_t, kMaxNeedles> pair_needles_{};
+  std::array<std::size_t, kMaxNeedles> split_offsets_{};
+  std::array<std::array<std::uint32_t, 256>, kMaxNeedles> split_rows_{};
+  // The pairs by their first and by their second byte; the pair of a
+  // substring of one byte stands under every second byte.
+  std::array<std::uint32_t, 256> pair_by_first_{};
+  std::array<std::uint32_t, 256> pair_by_second_{};
   std::uint32_t holding_line_end_ = 0;
   // For marking with byte shuffles: the anchor pairs in sixteen groups,
   // two sets of eight bits; for each set, which groups a low and a high
@@ -117,6 +157,7 @@ class SubstringSet {
   // for 32-byte registers.
   alignas(32) std::array<std::array<std::uint8_t, 32>, 8> nibble_groups_{};
   MarkFunction mark_ = nullptr;
+  Marking marking_ = Marking::kPlain;
 };
 
 template <typename Word>
@@ -124,17 +165,6 @@ Word SubstringSet::Load(const char* p) {
   Word value;
   std::memcpy(&value, p, sizeof value);
   return value;
-}
-
-// Up to sixteen bytes are settled by two overlapping words, held ready,
-// without a call.
-inline bool SubstringSet::Needle::At(const char* start) const {
-  if (Size >= 8) {
-    return Load<std::uint64_t>(start) == First && Load<std::uint64_t>(start + Size - 8) == Last &&
-           (Size <= 16 || std::memcmp(start, Bytes, Size) == 0);
-  }
-  if (Size >= 4) return Load<std::uint32_t>(start) == First && Load<std::uint32_t>(start + Size - 4) == Last;
-  return std::memcmp(start, Bytes, Size) == 0;
 }
 
 template <typename OnLine>
@@ -167,16 +197,23 @@ void SubstringSet::FindInLines(std::string_view text, std::size_t limit, std::ui
         continue;
       }
       if (at < start) continue;  // the LF of a line end
-      // Each substring once a line: found is found.
+      // Each substring once a line: found is found. The comparisons raise
+      // bits rather than branch, as which of the substrings anchored at a
+      // pair is there cannot be foretold.
+      const std::size_t in_line = at - start;
+      const std::uint32_t before = found;
       for (std::uint32_t candidates = AnchoredAt(p, n, at) & findable & ~found; candidates != 0;
            candidates &= candidates - 1) {
         const int k = std::countr_zero(candidates);
         const Needle& needle = needles_[static_cast<std::size_t>(k)];
-        if (at - start < needle.AnchorOffset) continue;
+        if (in_line < needle.AnchorOffset || in_line + needle.Reach > limit) continue;
         const std::size_t from = at - needle.AnchorOffset;
-        if (from - start + needle.Size > limit || from + needle.Size > n || !needle.At(p + from)) continue;
-        found |= 1u << k;
-        if (((stop >> k) & 1) != 0 && stop_at == kNotFound) stop_at = from - start;
+        found |= std::uint32_t{needle.At(p + from, n - from)} << k;
+      }
+      // A substring is found once a line, so a stop substring new here is
+      // the first of its line.
+      if (const std::uint32_t stopped = (found & ~before) & stop; stopped != 0 && stop_at == kNotFound) {
+        stop_at = in_line - needles_[static_cast<std::size_t>(std::countr_zero(stopped))].AnchorOffset;
       }
     }
   }

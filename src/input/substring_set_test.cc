@@ -14,6 +14,15 @@ namespace {
 
 using namespace std::string_literals;
 
+// Every way of marking that this machine runs, the plain one included.
+std::vector<SubstringSet::Marking> MarkingsRun() {
+  std::vector<SubstringSet::Marking> markings;
+  for (const auto marking : SubstringSet::kEveryMarking) {
+    if (SubstringSet::Runs(marking)) markings.push_back(marking);
+  }
+  return markings;
+}
+
 // What Find must give, by the plain definition: each substring searched
 // for on its own.
 std::uint32_t Expected(const std::vector<std::string_view>& needles, std::string_view line) {
@@ -46,32 +55,36 @@ TEST(SubstringSet, FindsWhatASearchForEachSubstringFinds) {
   const std::vector<std::string_view> needles = {
       "called at", "ab", "b", "abcab", "cabba", "Error Correction", "bbbbbbbbbbbbbbbbbbbb", "a c", "ca",
       "cc c", "ANSI", "", "abcabcab", "bca"};
-  const SubstringSet set(std::span<const std::string_view>(needles), " abc");
-  std::mt19937 random(20261222);
-  const std::string alphabet = "abc ABCINSErorcliedtn";
-  for (int round = 0; round < 20000; ++round) {
-    const std::string line = RandomLine(random, round, alphabet, needles);
-    ASSERT_EQ(set.Find(line), Expected(needles, line)) << '"' << line << '"';
+  for (const auto marking : MarkingsRun()) {
+    const SubstringSet set(std::span<const std::string_view>(needles), " abc", marking);
+    std::mt19937 random(20261222);
+    const std::string alphabet = "abc ABCINSErorcliedtn";
+    for (int round = 0; round < 20000; ++round) {
+      const std::string line = RandomLine(random, round, alphabet, needles);
+      ASSERT_EQ(set.Find(line), Expected(needles, line)) << "marking " << static_cast<int>(marking) << ": \"" << line << '"';
+    }
   }
 }
 
 TEST(SubstringSet, FindsSubstringsAtEveryPlaceOfABlock) {
   const std::vector<std::string_view> needles = {"Download", "ANSI", " Public", "xq"};
-  const SubstringSet set(std::span<const std::string_view>(needles), "");
-  for (std::size_t length = 0; length <= 60; ++length) {
-    for (std::size_t k = 0; k < needles.size(); ++k) {
-      for (std::size_t at = 0; at + needles[k].size() <= length; ++at) {
-        std::string line(length, '.');
-        line.replace(at, needles[k].size(), needles[k]);
-        EXPECT_EQ(set.Find(line), 1u << k) << "length " << length << ", " << needles[k] << " at " << at;
+  for (const auto marking : MarkingsRun()) {
+    const SubstringSet set(std::span<const std::string_view>(needles), "", marking);
+    for (std::size_t length = 0; length <= 130; ++length) {
+      for (std::size_t k = 0; k < needles.size(); ++k) {
+        for (std::size_t at = 0; at + needles[k].size() <= length; ++at) {
+          std::string line(length, '.');
+          line.replace(at, needles[k].size(), needles[k]);
+          EXPECT_EQ(set.Find(line), 1u << k) << "length " << length << ", " << needles[k] << " at " << at;
+        }
       }
-    }
-    // Cut one byte short at the line's end, it is not there.
-    for (std::size_t k = 0; k < needles.size(); ++k) {
-      if (length + 1 < needles[k].size() || length == 0) continue;
-      std::string line(length, '.');
-      line.replace(length - (needles[k].size() - 1), needles[k].size() - 1, needles[k].substr(0, needles[k].size() - 1));
-      EXPECT_EQ(set.Find(line), 0u) << "length " << length << ", " << needles[k] << " cut";
+      // Cut one byte short at the line's end, it is not there.
+      for (std::size_t k = 0; k < needles.size(); ++k) {
+        if (length + 1 < needles[k].size() || length == 0) continue;
+        std::string line(length, '.');
+        line.replace(length - (needles[k].size() - 1), needles[k].size() - 1, needles[k].substr(0, needles[k].size() - 1));
+        EXPECT_EQ(set.Find(line), 0u) << "length " << length << ", " << needles[k] << " cut";
+      }
     }
   }
 }
@@ -126,18 +139,38 @@ TEST(SubstringSet, FindsWhatASearchFindsWhenAnchoredAtPairs) {
   const std::vector<std::string_view> needles = {
       "called at", "ab", "abcab", "cabba", "Error Correction", "bbbbbbbbbbbbbbbbbbbb", "a c", "ca", "cc c",
       "ANSI", "abcabcab", "bca", "c\0"sv, "\0a\0"sv, "bq", "qb"};
-  const SubstringSet set(std::span<const std::string_view>(needles), " abc");
-  std::mt19937 random(20261223);
-  const std::string alphabet = "abc ABCINSErorcliedtnq\0"s;
-  for (int round = 0; round < 20000; ++round) {
-    const std::string line = RandomLine(random, round, alphabet, needles);
-    // Seen from every start, so that each block boundary falls everywhere.
-    const std::string_view view = std::string_view(line).substr(std::min<std::size_t>(line.size(), round % 17));
-    ASSERT_EQ(set.Find(view), Expected(needles, view)) << '"' << view << '"';
+  for (const auto marking : MarkingsRun()) {
+    const SubstringSet set(std::span<const std::string_view>(needles), " abc", marking);
+    std::mt19937 random(20261223);
+    const std::string alphabet = "abc ABCINSErorcliedtnq\0"s;
+    for (int round = 0; round < 20000; ++round) {
+      const std::string line = RandomLine(random, round, alphabet, needles);
+      // Seen from every start, so that each block boundary falls everywhere.
+      const std::string_view view = std::string_view(line).substr(std::min<std::size_t>(line.size(), round % 17));
+      ASSERT_EQ(set.Find(view), Expected(needles, view)) << "marking " << static_cast<int>(marking) << ": \"" << view << '"';
+    }
   }
 }
 
-// Many lines at once, by both ways of marking, against the plain search
+// A way of marking can be forced where the machine runs it, so that the
+// tests and the fuzzer hold each against the plain one; where it does
+// not, the set marks plainly, and the fastest is one that runs.
+TEST(SubstringSet, MarksTheWayAskedWhereTheMachineRunsIt) {
+  using Marking = SubstringSet::Marking;
+  EXPECT_TRUE(SubstringSet::Runs(Marking::kPlain));
+  for (const Marking marking : SubstringSet::kEveryMarking) {
+    const SubstringSet set({"ANSI"}, "", marking);
+    EXPECT_EQ(set.marking(), SubstringSet::Runs(marking) ? marking : Marking::kPlain) << static_cast<int>(marking);
+  }
+  const Marking fastest = SubstringSet({"ANSI"}, "").marking();
+  EXPECT_NE(fastest, Marking::kFastest);
+  EXPECT_TRUE(SubstringSet::Runs(fastest));
+#if defined(__aarch64__)
+  EXPECT_EQ(fastest, Marking::kNeon);
+#endif
+}
+
+// Many lines at once, by every way of marking, against the plain search
 // of each line as the text reader splits and cuts them: line ends of
 // every kind, lines shorter and longer than the limit, substrings across
 // it and across the 64-byte windows, and substrings holding a CR, which
@@ -150,8 +183,10 @@ TEST(SubstringSet, FindsInManyLinesWhatASearchOfEachLineFinds) {
   const std::uint32_t holding_cr = (1u << 11) | (1u << 14);
   const std::string alphabet = "abc ABCINSErorcliedtnq\0\n\n\r"s;
   std::mt19937 random(20261224);
-  for (const auto marking : {SubstringSet::Marking::kFastest, SubstringSet::Marking::kPlain}) {
+  for (const auto marking : SubstringSet::kEveryMarking) {
+    if (!SubstringSet::Runs(marking)) continue;
     const SubstringSet set(std::span<const std::string_view>(needles), " abc", marking);
+    ASSERT_EQ(set.marking(), marking);
     for (int round = 0; round < 3000; ++round) {
       std::string text(random() % 700, ' ');
       for (char& c : text) c = alphabet[random() % alphabet.size()];

@@ -68,8 +68,8 @@ void Console::WriteLine(std::initializer_list<std::string_view> pieces) {
   Present(false);
 }
 
-void Console::ShowCounter(int row, std::string_view text, std::int32_t number) {
-  if (platform_.TakeBreak()) {
+void Console::ShowOtherCounter(int row, std::string_view text, std::int32_t number, bool broke) {
+  if (broke) {
     // Noticed at this counter's write, after it has moved the cursor.
     SettleCounter();
     Use(ConsoleColors::kCounter);
@@ -112,14 +112,6 @@ void Console::EndByBreak() {
   screen_.Write("^C");
   screen_.NewLine();
   throw RunEnd{255};
-}
-
-void ShowRecordCounter(Console& console, std::int32_t record_number) {
-  console.ShowCounter(4, " Processing record #", record_number);
-}
-
-void ShowCallCounter(Console& console, std::int32_t call_number) {
-  console.ShowCounter(6, " Processing call #", call_number);
 }
 
 void AbortRun(Console& console) {

@@ -47,7 +47,18 @@ class Console {
   void NoticeBreak() { CheckBreak(); }
   /// `text`, `number` and ".. " at column 50 of `row` in the counter
   /// colours, over what the row holds. `text` must outlive the console.
-  void ShowCounter(int row, std::string_view text, std::int32_t number);
+  void ShowCounter(int row, std::string_view text, std::int32_t number) {
+    // Once for every record and call: the same counter grown, with no
+    // break and no frame due, is only remembered.
+    const bool broke = platform_.TakeBreak();
+    if (!broke && held_.Row == row && held_.Text.data() == text.data() && held_.Text.size() == text.size() &&
+        number >= held_.Number && held_.Number >= 0) {
+      held_.Number = number;
+      if (platform_.FrameDue()) Present(false);
+      return;
+    }
+    ShowOtherCounter(row, text, number, broke);
+  }
 
   const Screen& screen() const {
     SettleCounter();
@@ -69,6 +80,7 @@ class Console {
 
   void CheckBreak();
   [[noreturn]] void EndByBreak();
+  void ShowOtherCounter(int row, std::string_view text, std::int32_t number, bool broke);
   // Const, as looking at the screen settles it too.
   void SettleCounter() const {
     if (held_.Row != 0) WriteCounter();
@@ -81,9 +93,15 @@ class Console {
 };
 
 /// " Processing record #N.. " at column 50, row 4, in the counter colours.
-void ShowRecordCounter(Console& console, std::int32_t record_number);
+inline void ShowRecordCounter(Console& console, std::int32_t record_number) {
+  static constexpr std::string_view kText = " Processing record #";
+  console.ShowCounter(4, kText, record_number);
+}
 /// " Processing call #N.. " at column 50, row 6, in the counter colours.
-void ShowCallCounter(Console& console, std::int32_t call_number);
+inline void ShowCallCounter(Console& console, std::int32_t call_number) {
+  static constexpr std::string_view kText = " Processing call #";
+  console.ShowCounter(6, kText, call_number);
+}
 
 /// "√  Aborting.." as a line in the step colours, then exit status 0.
 [[noreturn]] void AbortRun(Console& console);
