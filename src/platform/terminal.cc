@@ -121,7 +121,8 @@ void TerminalRenderer::Present(const Screen& screen, bool final) {
 }
 
 bool TerminalRenderer::FrameDue() const {
-  return live_rows_ != 0 && FrameClock() - last_frame_ >= kFrameInterval;
+  if (live_rows_ == 0 || ++asks_ % kClockEvery != 0) return false;
+  return FrameClock() - last_frame_ >= kFrameInterval;
 }
 
 }  // namespace orvanta

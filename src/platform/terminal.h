@@ -50,8 +50,11 @@ class TerminalRenderer {
   TerminalRenderer(int fd, int live_rows);
 
   void Present(const Screen& screen, bool final);
-  /// Whether Present(..., false) would draw now.
+  /// Whether Present(..., false) would draw now. Asked for every counter
+  /// shown, it looks at the clock only every kClockEvery asks: a frame
+  /// comes at most that many counters late, a few microseconds.
   bool FrameDue() const;
+  static constexpr unsigned kClockEvery = 64;
 
   /// The rows the live screen may take on `fd` (see LiveRowsFor): 0 unless
   /// it is a terminal of at least 80x24 whose TERM is set and not "dumb".
@@ -68,6 +71,7 @@ class TerminalRenderer {
   ScreenView shown_view_;
   std::uint64_t shown_version_ = ~std::uint64_t{0};
   std::chrono::steady_clock::time_point last_frame_{};
+  mutable unsigned asks_ = 0;
 };
 
 }  // namespace orvanta
