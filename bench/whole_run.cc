@@ -1,9 +1,11 @@
-// orvanta-bench-run: times whole runs of the program on a benchmark BBS
+// orvanta-bench-run: times whole runs of the program on benchmark BBSes
 // (see orvanta-bench-bbs) against grep and wc on the same callers log, in
 // the same run, and reports the program's peak memory and what the live
-// screen on an 80x25 terminal costs.
+// screen on an 80x25 terminal costs. With --before, an earlier build of
+// the program is timed in the same rounds, so that the ratios before and
+// after a change come from one invocation.
 //
-//   orvanta-bench-run ORVANTA BBS_DIR [BIGGER_BBS_DIR] [--rounds N]
+//   orvanta-bench-run ORVANTA BBS_DIR... [--bigger BBS_DIR] [--before ORVANTA] [--rounds N]
 //
 // Each figure is the best of N rounds (default 7), taken in turn so that
 // the machine's load falls on all of them alike; the best is what a run
@@ -128,84 +130,121 @@ long FileSize(const std::string& path) {
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
+// The targets: the whole run within the time of grep and four times that
+// of wc, the live screen adding under 3%, and peak memory under 8 MB.
+constexpr double kGrepTarget = 1.0;
+constexpr double kWcTarget = 4.0;
+constexpr double kLiveTarget = 3.0;
+constexpr double kPeakTarget = 8.0;
+
+struct Times {
+  std::vector<double> Quiet, Live;
+  long PeakKilobytes = 0;
+};
+
+// One program's rounds on one BBS.
+void TimeRound(const std::string& dir, const std::vector<std::string>& program, Times* times) {
+  const Timing quiet = RunQuiet(dir, program);
+  std::size_t drawn = 0;
+  const Timing live = RunOnTerminal(dir, program, &drawn);
+  times->Quiet.push_back(quiet.Seconds);
+  times->Live.push_back(live.Seconds);
+  times->PeakKilobytes = std::max({times->PeakKilobytes, quiet.PeakKilobytes, live.PeakKilobytes});
+}
+
+// "name" and what the figure is, as a row's label.
+std::string Label(const char* name, const char* what) { return std::string(name) + what; }
+
+void Report(const char* name, const Times& t, double grep, double wc, double grep_median, double wc_median) {
+  const double run = Best(t.Quiet), live = Best(t.Live);
+  const double live_cost = (live - run) / run * 100.0;
+  const double peak_mb = static_cast<double>(t.PeakKilobytes) / 1024.0;
+  std::printf("  %-22s: %8.4f s  (%.4f)\n", Label(name, ", no terminal").c_str(), run, Median(t.Quiet));
+  std::printf("  %-22s: %8.2fx   (%.2fx; target at most %.1fx: %s)\n", Label(name, " / grep").c_str(), run / grep,
+              Median(t.Quiet) / grep_median, kGrepTarget, Verdict(run / grep <= kGrepTarget));
+  std::printf("  %-22s: %8.2fx   (%.2fx; target at most %.0fx: %s)\n", Label(name, " / wc -l").c_str(), run / wc,
+              Median(t.Quiet) / wc_median, kWcTarget, Verdict(run / wc <= kWcTarget));
+  std::printf("  %-22s: %8.4f s  (%.4f); %+.1f%%, target under %.0f%%: %s\n", Label(name, ", 80x25 pty").c_str(),
+              live, Median(t.Live), live_cost, kLiveTarget, Verdict(live_cost < kLiveTarget));
+  std::printf("  %-22s: %8.2f MB  (target under %.0f MB: %s)\n", Label(name, ", peak memory").c_str(), peak_mb,
+              kPeakTarget, Verdict(peak_mb < kPeakTarget));
+}
+
+bool Resolve(const std::string& path, std::string* resolved) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) {
+    std::fprintf(stderr, "orvanta-bench-run: no program at %s\n", path.c_str());
+    return false;
+  }
+  *resolved = buffer;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> positional;
+  std::string bigger, before;
   int rounds = 7;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--bigger") == 0 && i + 1 < argc) {
+      bigger = argv[++i];
+    } else if (std::strcmp(argv[i], "--before") == 0 && i + 1 < argc) {
+      before = argv[++i];
     } else {
       positional.emplace_back(argv[i]);
     }
   }
-  if (positional.size() < 2 || positional.size() > 3) {
-    std::fprintf(stderr, "usage: orvanta-bench-run ORVANTA BBS_DIR [BIGGER_BBS_DIR] [--rounds N]\n");
+  if (positional.size() < 2) {
+    std::fprintf(stderr,
+                 "usage: orvanta-bench-run ORVANTA BBS_DIR... [--bigger BBS_DIR] [--before ORVANTA] [--rounds N]\n");
     return 2;
   }
-  char resolved[PATH_MAX];
-  if (::realpath(positional[0].c_str(), resolved) == nullptr) {
-    std::fprintf(stderr, "orvanta-bench-run: no program at %s\n", positional[0].c_str());
-    return 2;
-  }
-  const std::string program = resolved;
-  const std::string dir = positional[1];
-  const std::vector<std::string> orvanta = {program};
+  std::string program;
+  if (!Resolve(positional[0], &program) || (!before.empty() && !Resolve(before, &before))) return 2;
+  const std::vector<std::string> after_run = {program};
+  const std::vector<std::string> before_run = {before};
   const std::vector<std::string> grep = {"grep", "-c", "called at", "WORK/CALLERS.LOG"};
   const std::vector<std::string> wc = {"wc", "-l", "WORK/CALLERS.LOG"};
 
-  // Once each first, so that every timed round finds the files cached.
-  for (const auto* command : {&orvanta, &grep, &wc}) {
-    if (const Timing t = RunQuiet(dir, *command); t.Status != 0) {
-      std::fprintf(stderr, "orvanta-bench-run: %s ended with status %d in %s\n", (*command)[0].c_str(), t.Status,
-                   dir.c_str());
-      return 1;
+  for (std::size_t d = 1; d < positional.size(); ++d) {
+    const std::string& dir = positional[d];
+    // Once each first, so that every timed round finds the files cached.
+    for (const auto* command : {&after_run, &before_run, &grep, &wc}) {
+      if (command == &before_run && before.empty()) continue;
+      if (const Timing t = RunQuiet(dir, *command); t.Status != 0) {
+        std::fprintf(stderr, "orvanta-bench-run: %s ended with status %d in %s\n", (*command)[0].c_str(), t.Status,
+                     dir.c_str());
+        return 1;
+      }
     }
+    Times after_times, before_times;
+    std::vector<double> grep_times, wc_times;
+    for (int r = 0; r < rounds; ++r) {
+      TimeRound(dir, after_run, &after_times);
+      if (!before.empty()) TimeRound(dir, before_run, &before_times);
+      grep_times.push_back(RunQuiet(dir, grep).Seconds);
+      wc_times.push_back(RunQuiet(dir, wc).Seconds);
+    }
+    const double t_grep = Best(grep_times), t_wc = Best(wc_times);
+    std::printf("%s: callers log %.1f MB, user file %ld records; best of %d rounds (median in brackets)\n",
+                dir.c_str(), static_cast<double>(FileSize(dir + "/WORK/CALLERS.LOG")) / 1e6,
+                FileSize(dir + "/WORK/SFUSERS.DAT") / 315, rounds);
+    std::printf("  %-22s: %8.4f s  (%.4f)\n", "grep -c \"called at\"", t_grep, Median(grep_times));
+    std::printf("  %-22s: %8.4f s  (%.4f)\n", "wc -l", t_wc, Median(wc_times));
+    if (!before.empty()) Report("before", before_times, t_grep, t_wc, Median(grep_times), Median(wc_times));
+    Report(before.empty() ? "orvanta" : "after", after_times, t_grep, t_wc, Median(grep_times), Median(wc_times));
   }
 
-  std::vector<double> run, run_live, grep_times, wc_times;
-  long peak = 0;
-  std::size_t drawn = 0;
-  for (int r = 0; r < rounds; ++r) {
-    const Timing t = RunQuiet(dir, orvanta);
-    run.push_back(t.Seconds);
-    peak = std::max(peak, t.PeakKilobytes);
-    grep_times.push_back(RunQuiet(dir, grep).Seconds);
-    wc_times.push_back(RunQuiet(dir, wc).Seconds);
-    const Timing live = RunOnTerminal(dir, orvanta, &drawn);
-    run_live.push_back(live.Seconds);
-    peak = std::max(peak, live.PeakKilobytes);
-  }
-
-  const double t_run = Best(run), t_live = Best(run_live), t_grep = Best(grep_times), t_wc = Best(wc_times);
-  const double ratio_grep = t_run / t_grep;
-  const double live_cost = (t_live - t_run) / t_run * 100.0;
-  const double peak_mb = static_cast<double>(peak) / 1024.0;
-  const long log_bytes = FileSize(dir + "/WORK/CALLERS.LOG");
-  const long user_bytes = FileSize(dir + "/WORK/SFUSERS.DAT");
-
-  std::printf("callers log          : %.1f MB;  user file: %ld records\n", static_cast<double>(log_bytes) / 1e6,
-              user_bytes / 315);
-  std::printf("rounds               : %d (best, and median in brackets)\n", rounds);
-  std::printf("orvanta, no terminal : %8.4f s  (%.4f)\n", t_run, Median(run));
-  std::printf("grep -c \"called at\"  : %8.4f s  (%.4f)\n", t_grep, Median(grep_times));
-  std::printf("wc -l                : %8.4f s  (%.4f)\n", t_wc, Median(wc_times));
-  std::printf("orvanta / grep       : %8.2fx   (%.2fx; target under 2x: %s)\n", ratio_grep,
-              Median(run) / Median(grep_times), Verdict(ratio_grep < 2.0));
-  std::printf("orvanta / wc -l      : %8.2fx   (%.2fx)\n", t_run / t_wc, Median(run) / Median(wc_times));
-  std::printf("orvanta, 80x25 pty   : %8.4f s  (%.4f); %+.1f%%, target under 5%%: %s; %zu bytes drawn\n", t_live,
-              Median(run_live), live_cost, Verdict(live_cost < 5.0), drawn);
-  std::printf("peak memory          : %8.2f MB  (target under 8 MB: %s)\n", peak_mb, Verdict(peak_mb < 8.0));
-
-  if (positional.size() == 3) {
-    const std::string big = positional[2];
-    RunQuiet(big, orvanta);
-    const Timing t = RunQuiet(big, orvanta);
+  if (!bigger.empty()) {
+    RunQuiet(bigger, after_run);
+    const Timing t = RunQuiet(bigger, after_run);
     const double big_mb = static_cast<double>(t.PeakKilobytes) / 1024.0;
-    std::printf("bigger log           : %.1f MB in %.4f s, peak memory %.2f MB (target under 8 MB: %s)\n",
-                static_cast<double>(FileSize(big + "/WORK/CALLERS.LOG")) / 1e6, t.Seconds, big_mb,
-                Verdict(big_mb < 8.0 && t.Status == 0));
+    std::printf("bigger log: %.1f MB in %.4f s, peak memory %.2f MB (target under %.0f MB: %s)\n",
+                static_cast<double>(FileSize(bigger + "/WORK/CALLERS.LOG")) / 1e6, t.Seconds, big_mb, kPeakTarget,
+                Verdict(big_mb < kPeakTarget && t.Status == 0));
   }
   return 0;
 }
