@@ -31,5 +31,23 @@ TEST(SyntheticCallersLog, ReadsAsTheHostBbsWritesItsLog) {
   EXPECT_GT(tally.Speed14400Count, 0) << "no speed above 14400 read from its columns";
 }
 
+// The dense log: every line after the head a call or a line that raises
+// one activity counter, a quarter of them calls.
+TEST(SyntheticCallersLog, DenseLogIsCallsAndActivitiesOnly) {
+  std::string log;
+  WriteDenseCallersLog(7, 4000, [&log](std::string_view bytes) { log += bytes; });
+  testing::ScanFixture scan;
+  scan.OpenLog(log);
+  ASSERT_EQ(scan.Run([](RunState& s) { ScanCallersLog(s); }), std::nullopt);
+  const CallTally& t = scan.state.tally;
+  EXPECT_EQ(t.SinceDate.view(), "12-01-26");
+  EXPECT_EQ(t.CallCount, 1000);
+  const std::int32_t activities = t.ErrorCorrectionCount + t.AnsiCount + t.BadPasswordCount +
+                                  t.PasswordChangeCount + t.BulletinCount + t.PublicMessageCount + t.MailCount +
+                                  t.ChatRequestCount + t.CommentCount + t.DownloadCount + t.UploadCount +
+                                  t.DoorCount + t.QuestionnaireCount + t.NewUserCount;
+  EXPECT_EQ(activities, 3000);
+}
+
 }  // namespace
 }  // namespace orvanta
