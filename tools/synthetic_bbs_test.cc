@@ -11,19 +11,24 @@
 namespace orvanta {
 namespace {
 
+// What the callers log scan makes of `write`'s log of `lines` lines.
+template <typename Write>
+CallTally ScannedLog(Write write, std::uint64_t lines, std::string* log) {
+  write(7, lines, [log](std::string_view bytes) { *log += bytes; });
+  testing::ScanFixture scan;
+  scan.OpenLog(*log);
+  EXPECT_EQ(scan.Run([](RunState& s) { ScanCallersLog(s); }), std::nullopt);
+  return scan.state.tally;
+}
+
 // The benchmark log is read as the host BBS's own: the head line's date in
 // its columns, every call's hour and speed in theirs.
 TEST(SyntheticCallersLog, ReadsAsTheHostBbsWritesItsLog) {
   std::string log;
-  WriteSyntheticCallersLog(7, 5000, [&log](std::string_view bytes) { log += bytes; });
+  const CallTally tally = ScannedLog(WriteSyntheticCallersLog, 5000, &log);
   const std::string head = log.substr(0, log.find('\r'));
   ASSERT_GE(head.size(), 56u);
   EXPECT_EQ(head.substr(48, 8), "12-01-26") << head;
-
-  testing::ScanFixture scan;
-  scan.OpenLog(log);
-  ASSERT_EQ(scan.Run([](RunState& s) { ScanCallersLog(s); }), std::nullopt);
-  const CallTally& tally = scan.state.tally;
   EXPECT_EQ(tally.SinceDate.view(), "12-01-26");
   EXPECT_GT(tally.CallCount, 100);
   EXPECT_EQ(std::accumulate(tally.HourCount.begin(), tally.HourCount.end(), 0), tally.CallCount)
@@ -35,11 +40,7 @@ TEST(SyntheticCallersLog, ReadsAsTheHostBbsWritesItsLog) {
 // one activity counter, a quarter of them calls.
 TEST(SyntheticCallersLog, DenseLogIsCallsAndActivitiesOnly) {
   std::string log;
-  WriteDenseCallersLog(7, 4000, [&log](std::string_view bytes) { log += bytes; });
-  testing::ScanFixture scan;
-  scan.OpenLog(log);
-  ASSERT_EQ(scan.Run([](RunState& s) { ScanCallersLog(s); }), std::nullopt);
-  const CallTally& t = scan.state.tally;
+  const CallTally t = ScannedLog(WriteDenseCallersLog, 4000, &log);
   EXPECT_EQ(t.SinceDate.view(), "12-01-26");
   EXPECT_EQ(t.CallCount, 1000);
   const std::int32_t activities = t.ErrorCorrectionCount + t.AnsiCount + t.BadPasswordCount +
