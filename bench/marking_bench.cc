@@ -1,0 +1,87 @@
+// orvanta-marking-bench: the callers log scan on a log held in memory,
+// once with each way of marking that the machine runs, the best of N
+// rounds each, and each against the plain way. Without Google Benchmark,
+// so that it runs on every build, an emulated one included; across two
+// machines or an emulator, compare the ratios, not the times.
+//
+//   orvanta-marking-bench [--dense] [LOG_LINES] [--rounds N]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "input/callers_log.h"
+#include "platform/fake_platform.h"
+#include "run/run_state.h"
+#include "tools/synthetic_bbs.h"
+
+namespace {
+
+using orvanta::SubstringSet;
+
+const char* Name(SubstringSet::Marking marking) {
+  switch (marking) {
+    case SubstringSet::Marking::kPlain:
+      return "plain";
+    case SubstringSet::Marking::kAvx2:
+      return "AVX2";
+    case SubstringSet::Marking::kNeon:
+      return "NEON";
+    case SubstringSet::Marking::kFastest:
+      break;
+  }
+  return "fastest";
+}
+
+// Seconds for one scan of the log in `platform`, and its call count.
+double ScanOnce(orvanta::FakePlatform& platform, SubstringSet::Marking marking, std::int32_t* calls) {
+  orvanta::RunState state(platform);
+  std::unique_ptr<orvanta::SequentialFile> file;
+  platform.fs.OpenSequential("CALLERS.LOG", orvanta::NameMatch::kExact, &file);
+  state.callers_log = std::make_unique<orvanta::TextReader>(std::move(file));
+  const auto start = std::chrono::steady_clock::now();
+  orvanta::ScanCallersLog(state, marking);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  *calls = state.tally.CallCount;
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool dense = false;
+  std::uint64_t lines = 1'000'000;
+  int rounds = 7;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--dense") == 0) {
+      dense = true;
+    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else {
+      lines = std::strtoull(argv[i], nullptr, 10);
+    }
+  }
+  orvanta::FakePlatform platform;
+  platform.frame_due = false;  // as on a pipe: the counters are held back
+  std::string log;
+  (dense ? orvanta::WriteDenseCallersLog : orvanta::WriteSyntheticCallersLog)(
+      7, lines, [&log](std::string_view bytes) { log.append(bytes); });
+  const double megabytes = static_cast<double>(log.size()) / 1e6;
+  platform.fs.AddFile("CALLERS.LOG", std::move(log));
+
+  std::printf("%s log, %llu lines, %.1f MB; best of %d rounds\n", dense ? "dense" : "busy",
+              static_cast<unsigned long long>(lines), megabytes, rounds);
+  double plain = 0;
+  for (const auto marking : SubstringSet::kEveryMarking) {
+    if (!SubstringSet::Runs(marking)) continue;
+    double best = 1e9;
+    std::int32_t calls = 0;
+    for (int r = 0; r < rounds; ++r) best = std::min(best, ScanOnce(platform, marking, &calls));
+    if (marking == SubstringSet::Marking::kPlain) plain = best;
+    std::printf("  %-6s: %8.2f ms  %7.1f MB/s  %.2fx the plain way  (%d calls)\n", Name(marking), best * 1e3,
+                megabytes / best, best / plain, calls);
+  }
+  return 0;
+}
