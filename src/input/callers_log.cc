@@ -75,17 +75,28 @@ constexpr auto kLogSubstringList = [] {
 }();
 static_assert(kLogSubstringList.size() <= SubstringSet::kMaxNeedles);
 
-// The log's search, marked the way asked; made once for each way.
+// The log's search, marked the way asked; made when first asked for, so
+// that a run makes only the one it uses.
 const SubstringSet& LogSearch(SubstringSet::Marking marking) {
   using Marking = SubstringSet::Marking;
-  static const SubstringSet searches[] = {
-      {kLogSubstringList, kLogBytes, Marking::kFastest},
-      {kLogSubstringList, kLogBytes, Marking::kPlain},
-      {kLogSubstringList, kLogBytes, Marking::kAvx2},
-      {kLogSubstringList, kLogBytes, Marking::kNeon},
-  };
-  static_assert(std::size(searches) == SubstringSet::kEveryMarking.size() + 1);
-  return searches[static_cast<std::size_t>(marking)];
+  switch (marking) {
+    case Marking::kPlain: {
+      static const SubstringSet plain(kLogSubstringList, kLogBytes, Marking::kPlain);
+      return plain;
+    }
+    case Marking::kAvx2: {
+      static const SubstringSet avx2(kLogSubstringList, kLogBytes, Marking::kAvx2);
+      return avx2;
+    }
+    case Marking::kNeon: {
+      static const SubstringSet neon(kLogSubstringList, kLogBytes, Marking::kNeon);
+      return neon;
+    }
+    case Marking::kFastest:
+      break;
+  }
+  static const SubstringSet fastest(kLogSubstringList, kLogBytes, Marking::kFastest);
+  return fastest;
 }
 
 // The hour and the speed stand at fixed distances from "called at".

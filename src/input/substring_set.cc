@@ -209,13 +209,14 @@ void SubstringSet::SplitPair(std::size_t a) {
   };
   split_offsets_[a] = 0;
   split_rows_[a] = rows_at(0);
-  if (std::popcount(pair_needles_[a]) < 2) return;
-  for (std::ptrdiff_t distance = 1; distance < 16 && widest(split_rows_[a]) > 1; ++distance) {
+  int width = std::popcount(pair_needles_[a]);
+  for (std::ptrdiff_t distance = 1; distance < 16 && width > 1; ++distance) {
     for (const std::ptrdiff_t offset : {-distance, distance}) {
       const auto rows = rows_at(offset);
-      if (widest(rows) < widest(split_rows_[a])) {
+      if (const int w = widest(rows); w < width) {
         split_offsets_[a] = static_cast<std::size_t>(offset);
         split_rows_[a] = rows;
+        width = w;
       }
     }
   }
