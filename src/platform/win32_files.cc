@@ -157,6 +157,19 @@ bool RenameOverOpenTarget(const std::wstring& from, const std::wstring& to) {
   return renamed;
 }
 
+// About three seconds of tries at replacing a file that is held open.
+constexpr int kRenameTries = 300;
+constexpr DWORD kRenamePauseMs = 10;
+
+// Whether a rename failed only because someone has the target open: it is
+// a file that could otherwise be replaced.
+bool HeldOpen(DWORD err, const std::wstring& target) {
+  if (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION) return false;
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
+
 // LockFileEx's lock belongs to the handle, so a second handle in the same
 // process is held off too; closing the handle, or the process ending,
 // releases it.
@@ -206,12 +219,20 @@ class Win32FileSystem final : public FileSystem {
     return ::DeleteFileW(WidePath(path).c_str()) ? dos::kOk : LastError();
   }
 
-  // One step, on the disk before it returns, as a rename is on POSIX.
+  // One step, on the disk before it returns, as a rename is on POSIX. A
+  // node that shows the target holds it open only a moment, and may not
+  // let it be replaced meanwhile: the rename is then tried again for a
+  // while.
   int Rename(const std::string& from, const std::string& to) override {
     const std::wstring wide_from = WidePath(from), wide_to = WidePath(to);
-    if (RenameOverOpenTarget(wide_from, wide_to)) return dos::kOk;
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), flags) ? dos::kOk : LastError();
+    for (int tries = 1;; ++tries) {
+      if (RenameOverOpenTarget(wide_from, wide_to)) return dos::kOk;
+      if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), flags)) return dos::kOk;
+      const DWORD err = ::GetLastError();
+      if (tries == kRenameTries || !HeldOpen(err, wide_to)) return DosErrorFromWin32(err);
+      ::Sleep(kRenamePauseMs);
+    }
   }
 
   int Link(const std::string& from, const std::string& to) override {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "platform/dos_error.h"
 
@@ -179,21 +180,17 @@ TEST(Win32Files, ReplacesTargetsInOneStepWhileTheyAreRead) {
 
   ASSERT_EQ(files->Link(dir / "BULLET1.BBS", dir / "BULLET1.BK$"), dos::kOk);
   EXPECT_NE(files->Link(dir / "BULLET1.BBS", dir / "BULLET1.BK$"), dos::kOk) << "the second name exists";
-  // Where the system cannot replace a file that is open (wine, Windows
-  // before 10, a file system other than NTFS), the rename is refused and
-  // nothing moves; the display pair then keeps the previous pair.
-  {
-    std::unique_ptr<SequentialFile> reader;
-    ASSERT_EQ(files->OpenSequential(dir / "BULLET1.BBS", NameMatch::kExact, &reader), dos::kOk);
-    const int err = files->Rename(dir / "BULLET1.BB$", dir / "BULLET1.BBS");
-    EXPECT_TRUE(err == dos::kOk || err == dos::kAccessDenied) << err;
-    EXPECT_EQ(ReadAll(*reader), "old") << "a reader keeps the file it opened";
-    EXPECT_EQ(dir.Read(L"BULLET1.BBS"), err == dos::kOk ? "new" : "old");
-    EXPECT_EQ(stdfs::exists(dir.Wide(L"BULLET1.BB$")), err != dos::kOk);
-  }
-  if (stdfs::exists(dir.Wide(L"BULLET1.BB$"))) {
-    ASSERT_EQ(files->Rename(dir / "BULLET1.BB$", dir / "BULLET1.BBS"), dos::kOk) << "once nobody reads it";
-  }
+  // A node shows the bulletin for a moment, without letting it be
+  // replaced meanwhile; the rename waits for it.
+  const HANDLE node = ::CreateFileW(dir.Wide(L"BULLET1.BBS").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(node, INVALID_HANDLE_VALUE);
+  std::thread shown([node] {
+    ::Sleep(200);
+    ::CloseHandle(node);
+  });
+  EXPECT_EQ(files->Rename(dir / "BULLET1.BB$", dir / "BULLET1.BBS"), dos::kOk);
+  shown.join();
   EXPECT_EQ(dir.Read(L"BULLET1.BBS"), "new");
   EXPECT_EQ(dir.Read(L"BULLET1.BK$"), "old");
   EXPECT_FALSE(stdfs::exists(dir.Wide(L"BULLET1.BB$")));

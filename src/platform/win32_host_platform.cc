@@ -75,6 +75,9 @@ class HostPlatform final : public Platform {
   HostPlatform()
       : files_(NewWin32FileSystem()),
         renderer_(_fileno(stdout), console_.Ready() ? TerminalRenderer::LiveRows(_fileno(stdout)) : 0) {
+    // Ctrl-C counts even when the run was started in a process group of
+    // its own, which starts with it ignored.
+    ::SetConsoleCtrlHandler(nullptr, FALSE);
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
   }
 
