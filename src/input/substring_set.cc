@@ -41,7 +41,7 @@ struct Marker {
       for (std::size_t j = 0; j < SubstringSet::kWindow; ++j) {
         const auto first = static_cast<unsigned char>(p[j]);
         const auto second = static_cast<unsigned char>(p[j + 1]);
-        window.Anchors |= std::uint64_t{(set.pair_by_first_[first] & set.pair_by_second_[second]) != 0} << j;
+        window.Anchors |= std::uint64_t{(set.by_first_[first] & set.by_second_[second]) != 0} << j;
         window.LineEnds |= std::uint64_t{p[j] == SubstringSet::kLineEnd} << j;
       }
       marks[w] = window;
@@ -185,12 +185,12 @@ std::uint32_t SubstringSet::Find(std::string_view line, std::uint32_t stop, std:
 }
 
 // The byte at a distance from the anchor that best tells apart the
-// substrings sharing the pair: the one that leaves the fewest to compare
+// substrings of a group: the one that leaves the fewest to compare
 // whatever the byte, the nearest first.
-void SubstringSet::SplitPair(std::size_t a) {
+void SubstringSet::SplitGroup(std::size_t g, std::size_t first) {
   auto rows_at = [&](std::ptrdiff_t offset) {
     std::array<std::uint32_t, 256> rows{};
-    for (std::uint32_t bits = pair_needles_[a]; bits != 0; bits &= bits - 1) {
+    for (std::uint32_t bits = group_needles_[g]; bits != 0; bits &= bits - 1) {
       const int k = std::countr_zero(bits);
       const Needle& needle = needles_[static_cast<std::size_t>(k)];
       const std::ptrdiff_t in_needle = static_cast<std::ptrdiff_t>(needle.AnchorOffset) + offset;
@@ -207,19 +207,20 @@ void SubstringSet::SplitPair(std::size_t a) {
     for (std::uint32_t row : rows) most = std::max(most, std::popcount(row));
     return most;
   };
-  split_offsets_[a] = 0;
-  split_rows_[a] = rows_at(0);
-  int width = std::popcount(pair_needles_[a]);
+  std::ptrdiff_t split = 0;
+  split_rows_[g] = rows_at(0);
+  int width = std::popcount(group_needles_[g]);
   for (std::ptrdiff_t distance = 1; distance < 16 && width > 1; ++distance) {
     for (const std::ptrdiff_t offset : {-distance, distance}) {
       const auto rows = rows_at(offset);
       if (const int w = widest(rows); w < width) {
-        split_offsets_[a] = static_cast<std::size_t>(offset);
-        split_rows_[a] = rows;
+        split = offset;
+        split_rows_[g] = rows;
         width = w;
       }
     }
   }
+  by_first_byte_[first] = FirstByte{static_cast<std::uint8_t>(g), static_cast<std::int8_t>(split)};
 }
 
 SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::string_view common_to_rare,
@@ -261,18 +262,24 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
   // Sixteen groups: one pair each when there are no more, otherwise pairs
   // of like first bytes together, so that few places are marked falsely.
   std::sort(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count));
+  // The groups of substrings by the first byte of their anchor; the one
+  // after the last stays empty, for the bytes that begin none.
+  std::size_t groups = 0;
+  std::array<int, 256> group_of{};
+  group_of.fill(-1);
   for (std::size_t k = 0; k < count; ++k) {
     if (needles[k].empty()) continue;
-    const auto a = static_cast<std::size_t>(std::find(anchors.begin(), anchors.end(), keys[k]) - anchors.begin());
-    pair_needles_[a] |= 1u << k;
-  }
-  for (std::size_t a = 0; a < anchor_count; ++a) {
-    const auto [first, second] = anchors[a];
-    pair_by_first_[static_cast<std::size_t>(first)] |= 1u << a;
+    const auto [first, second] = keys[k];
+    by_first_[static_cast<std::size_t>(first)] |= 1u << k;
     for (int b = 0; b < 256; ++b) {
-      if (second == 256 || second == b) pair_by_second_[static_cast<std::size_t>(b)] |= 1u << a;
+      if (second == 256 || second == b) by_second_[static_cast<std::size_t>(b)] |= 1u << k;
     }
-    SplitPair(a);
+    if (group_of[static_cast<std::size_t>(first)] < 0) group_of[static_cast<std::size_t>(first)] = static_cast<int>(groups++);
+    group_needles_[static_cast<std::size_t>(group_of[static_cast<std::size_t>(first)])] |= 1u << k;
+  }
+  by_first_byte_.fill(FirstByte{static_cast<std::uint8_t>(groups), 0});
+  for (std::size_t first = 0; first < 256; ++first) {
+    if (group_of[first] >= 0) SplitGroup(static_cast<std::size_t>(group_of[first]), first);
   }
   for (std::size_t a = 0; a < anchor_count; ++a) {
     const std::size_t group = anchor_count <= 16 ? a : a * 16 / anchor_count;

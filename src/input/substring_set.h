@@ -119,37 +119,38 @@ class SubstringSet {
   Marks MarkTail(const char* p, std::size_t left) const;
 
   /// The substrings that may stand with their anchor pair at `at` of the
-  /// `n` bytes at `p`; a zero stands in for the byte behind the last.
+  /// `n` bytes at `p`; a zero stands in for the byte behind the last. The
+  /// anchor's first byte gives the place of a byte that tells its
+  /// substrings apart, so that byte is read without waiting on more.
   std::uint32_t AnchoredAt(const char* p, std::size_t n, std::size_t at) const {
     const auto second = at + 1 < n ? static_cast<unsigned char>(p[at + 1]) : 0;
-    std::uint32_t pairs = pair_by_first_[static_cast<unsigned char>(p[at])] & pair_by_second_[second];
-    if (pairs == 0) return 0;  // a false mark
-    // Two pairs at one place only with a substring of one byte.
-    std::uint32_t needles = PairAt(p, n, at, std::countr_zero(pairs));
-    for (pairs &= pairs - 1; pairs != 0; pairs &= pairs - 1) needles |= PairAt(p, n, at, std::countr_zero(pairs));
-    return needles;
-  }
-  /// The substrings of pair `a`, found at `at`, that may stand there.
-  std::uint32_t PairAt(const char* p, std::size_t n, std::size_t at, int a) const {
-    const auto pair = static_cast<std::size_t>(a);
-    const std::size_t split = at + split_offsets_[pair];  // before p: far past n
-    return split < n ? split_rows_[pair][static_cast<unsigned char>(p[split])] : pair_needles_[pair];
+    const FirstByte first = by_first_byte_[static_cast<unsigned char>(p[at])];
+    const std::size_t split = at + static_cast<std::size_t>(first.SplitOffset);  // before p: far past n
+    const std::uint32_t row =
+        split < n ? split_rows_[first.Group][static_cast<unsigned char>(p[split])] : group_needles_[first.Group];
+    return row & by_second_[second];
   }
 
-  /// Tells apart the substrings of pair `a` by one more byte.
-  void SplitPair(std::size_t a);
+  /// The substrings anchored at one first byte are a group, told apart by
+  /// one more byte: the one SplitOffset bytes from the anchor, which picks
+  /// a row of those that may stand there.
+  struct FirstByte {
+    std::uint8_t Group = 0;
+    std::int8_t SplitOffset = 0;
+  };
+  /// Chooses the byte that tells group `g` apart.
+  void SplitGroup(std::size_t g, std::size_t first);
 
   std::array<Needle, kMaxNeedles> needles_{};
-  // The substrings anchored at each pair of bytes, told apart by one more
-  // byte: the one that many bytes from the anchor (in two's complement),
-  // which picks a row of those that may stand there.
-  std::array<std::uint32_t, kMaxNeedles> pair_needles_{};
-  std::array<std::size_t, kMaxNeedles> split_offsets_{};
-  std::array<std::array<std::uint32_t, 256>, kMaxNeedles> split_rows_{};
-  // The pairs by their first and by their second byte; the pair of a
-  // substring of one byte stands under every second byte.
-  std::array<std::uint32_t, 256> pair_by_first_{};
-  std::array<std::uint32_t, 256> pair_by_second_{};
+  // By each byte: the group it is the anchor's first byte of (the last,
+  // empty one for any other byte), and the substrings whose anchor it
+  // begins and ends. A substring of one byte stands under every second
+  // byte.
+  std::array<FirstByte, 256> by_first_byte_{};
+  std::array<std::uint32_t, 256> by_first_{};
+  std::array<std::uint32_t, 256> by_second_{};
+  std::array<std::uint32_t, kMaxNeedles + 1> group_needles_{};
+  std::array<std::array<std::uint32_t, 256>, kMaxNeedles + 1> split_rows_{};
   std::uint32_t holding_line_end_ = 0;
   // For marking with byte shuffles: the anchor pairs in sixteen groups,
   // two sets of eight bits; for each set, which groups a low and a high
