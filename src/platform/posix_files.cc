@@ -12,6 +12,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/files.h"
+#include "platform/read_ahead.h"
 
 namespace orvanta {
 namespace {
@@ -88,11 +89,9 @@ class PosixSequentialFile final : public SequentialFile {
   int fd_;
 };
 
-// Reads ahead in large blocks: a scan asks for one small record at a time
-// but walks the file in order.
-class PosixRecordFile final : public RecordFile {
+class PosixRecordFile final : public ReadAheadRecordFile {
  public:
-  explicit PosixRecordFile(int fd) : fd_(fd), block_(kBlockSize) {}
+  explicit PosixRecordFile(int fd) : fd_(fd) {}
   ~PosixRecordFile() override { CloseFd(&fd_); }
 
   int Size(std::int64_t* bytes) override {
@@ -102,34 +101,14 @@ class PosixRecordFile final : public RecordFile {
     return dos::kOk;
   }
 
-  int ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
-    *got = 0;
-    while (*got < n) {
-      const std::int64_t at = offset + static_cast<std::int64_t>(*got);
-      if (at < block_start_ || at >= block_start_ + static_cast<std::int64_t>(block_length_)) {
-        if (int err = Fill(at); err != dos::kOk) return err;
-        if (block_length_ == 0) return dos::kOk;  // end of file
-      }
-      const std::size_t from = static_cast<std::size_t>(at - block_start_);
-      const std::size_t take = std::min(n - *got, block_length_ - from);
-      std::memcpy(buffer + *got, block_.data() + from, take);
-      *got += take;
-    }
-    return dos::kOk;
-  }
-
   int Close() override { return CloseFd(&fd_); }
 
  private:
-  static constexpr std::size_t kBlockSize = 64 * 1024;
-
-  int Fill(std::int64_t at) {
-    block_start_ = at;
-    block_length_ = 0;
+  int ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
     for (;;) {
-      const ssize_t rc = ::pread(fd_, block_.data(), block_.size(), at);
+      const ssize_t rc = ::pread(fd_, buffer, n, offset);
       if (rc >= 0) {
-        block_length_ = static_cast<std::size_t>(rc);
+        *got = static_cast<std::size_t>(rc);
         return dos::kOk;
       }
       if (errno != EINTR) return DosErrorFromErrno(errno, "");
@@ -137,9 +116,6 @@ class PosixRecordFile final : public RecordFile {
   }
 
   int fd_;
-  std::vector<char> block_;
-  std::int64_t block_start_ = 0;
-  std::size_t block_length_ = 0;
 };
 
 class PosixWritableFile final : public WritableFile {

@@ -17,6 +17,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/files.h"
+#include "platform/file_test_support.h"
 
 namespace orvanta {
 namespace {
@@ -49,18 +50,6 @@ class ScratchDir {
  private:
   std::string path_;
 };
-
-// The whole contents of a file opened for reading line by line.
-std::string ReadAll(SequentialFile& file) {
-  std::string contents;
-  char buffer[7];
-  for (;;) {
-    std::size_t got = 0;
-    EXPECT_EQ(file.Read(buffer, sizeof buffer, &got), dos::kOk);
-    if (got == 0) return contents;
-    contents.append(buffer, got);
-  }
-}
 
 TEST(PosixFiles, FoldsTheCaseOfTheLastNameOnlyWhenTheExactOneIsMissing) {
   const struct {

@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "platform/read_ahead.h"
 
 namespace orvanta {
 namespace {
@@ -64,11 +65,9 @@ class Win32SequentialFile final : public SequentialFile {
   HANDLE handle_;
 };
 
-// Reads ahead in large blocks: a scan asks for one small record at a time
-// but walks the file in order.
-class Win32RecordFile final : public RecordFile {
+class Win32RecordFile final : public ReadAheadRecordFile {
  public:
-  explicit Win32RecordFile(HANDLE handle) : handle_(handle), block_(kBlockSize) {}
+  explicit Win32RecordFile(HANDLE handle) : handle_(handle) {}
   ~Win32RecordFile() override { CloseHandleOnce(&handle_); }
 
   int Size(std::int64_t* bytes) override {
@@ -78,34 +77,14 @@ class Win32RecordFile final : public RecordFile {
     return dos::kOk;
   }
 
-  int ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
-    *got = 0;
-    while (*got < n) {
-      const std::int64_t at = offset + static_cast<std::int64_t>(*got);
-      if (at < block_start_ || at >= block_start_ + static_cast<std::int64_t>(block_length_)) {
-        block_start_ = at;
-        if (int err = ReadHandle(handle_, at, block_.data(), block_.size(), &block_length_); err != dos::kOk) {
-          return err;
-        }
-        if (block_length_ == 0) return dos::kOk;  // end of file
-      }
-      const std::size_t from = static_cast<std::size_t>(at - block_start_);
-      const std::size_t take = std::min(n - *got, block_length_ - from);
-      std::memcpy(buffer + *got, block_.data() + from, take);
-      *got += take;
-    }
-    return dos::kOk;
-  }
-
   int Close() override { return CloseHandleOnce(&handle_); }
 
  private:
-  static constexpr std::size_t kBlockSize = 64 * 1024;
+  int ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+    return ReadHandle(handle_, offset, buffer, n, got);
+  }
 
   HANDLE handle_;
-  std::vector<char> block_;
-  std::int64_t block_start_ = 0;
-  std::size_t block_length_ = 0;
 };
 
 class Win32WritableFile final : public WritableFile {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/dos_error.h"
+#include "platform/file_test_support.h"
 
 namespace orvanta {
 namespace {
@@ -48,17 +49,6 @@ class ScratchDir {
  private:
   stdfs::path path_;
 };
-
-std::string ReadAll(SequentialFile& file) {
-  std::string contents;
-  char buffer[7];
-  for (;;) {
-    std::size_t got = 0;
-    EXPECT_EQ(file.Read(buffer, sizeof buffer, &got), dos::kOk);
-    if (got == 0) return contents;
-    contents.append(buffer, got);
-  }
-}
 
 TEST(Win32Files, PathBytesAreCodePage437) {
   EXPECT_EQ(WidePath("C:\\SF\\WORK\\"), L"C:\\SF\\WORK\\");
@@ -135,29 +125,23 @@ TEST(Win32Files, AReadOnlyUserFileIsRefused) {
   EXPECT_EQ(files->OpenSequential(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &text), dos::kOk);
 }
 
-TEST(Win32Files, RecordReadsStopAtTheEndOfTheFile) {
+// The read-ahead itself is shared (read_ahead_test.cc); here the
+// positioned read and the size beneath it.
+TEST(Win32Files, RecordsAreReadWhereAsked) {
   ScratchDir dir;
-  std::string contents(70'000, '\0');
-  for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i % 251);
-  dir.Write(L"SFUSERS.DAT", contents);
+  dir.Write(L"SFUSERS.DAT", "0123456789");
   auto files = NewWin32FileSystem();
   std::unique_ptr<RecordFile> records;
   ASSERT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kExact, &records), dos::kOk);
   std::int64_t size = 0;
   ASSERT_EQ(records->Size(&size), dos::kOk);
-  EXPECT_EQ(size, 70'000);
-  // A record across the read-ahead block, one cut by the end, one past it.
-  const struct {
-    std::int64_t offset;
-    std::size_t got;
-  } reads[] = {{65'500, 315}, {69'900, 100}, {70'000, 0}, {0, 315}};
-  for (const auto& r : reads) {
-    char buffer[315];
-    std::size_t got = 1;
-    ASSERT_EQ(records->ReadAt(r.offset, buffer, sizeof buffer, &got), dos::kOk) << r.offset;
-    ASSERT_EQ(got, r.got) << r.offset;
-    EXPECT_EQ(std::string(buffer, got), contents.substr(static_cast<std::size_t>(r.offset), got)) << r.offset;
-  }
+  EXPECT_EQ(size, 10);
+  char buffer[4];
+  std::size_t got = 0;
+  ASSERT_EQ(records->ReadAt(7, buffer, sizeof buffer, &got), dos::kOk);
+  EXPECT_EQ(std::string(buffer, got), "789");
+  ASSERT_EQ(records->ReadAt(2, buffer, sizeof buffer, &got), dos::kOk);
+  EXPECT_EQ(std::string(buffer, got), "2345");
   EXPECT_EQ(records->Close(), dos::kOk);
 }
 
