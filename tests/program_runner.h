@@ -67,6 +67,9 @@ class RunningProgram {
 /// Why tests that stop a run with POSIX signals, on a named pipe, cannot
 /// run here; empty where they can.
 std::string LacksPosixSignals();
+/// Why a file that a reader has open cannot be replaced by a rename here,
+/// so that a test cannot read on while runs replace it; empty where it can.
+std::string LacksReplaceWhileRead();
 /// Why a test cannot put a POSIX shell command (a ulimit) before the
 /// program; empty where it can.
 std::string LacksPosixShell();

@@ -130,6 +130,7 @@ ProgramResult RunningProgram::Wait() {
 
 std::string LacksPosixSignals() { return ""; }
 std::string LacksPosixShell() { return ""; }
+std::string LacksReplaceWhileRead() { return ""; }
 
 std::vector<int> StopSignals() { return {SIGTERM, SIGHUP, SIGQUIT}; }
 std::string SignalName(int signal) { return ::strsignal(signal); }

@@ -115,6 +115,9 @@ ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix
 
 std::string LacksPosixSignals() { return "POSIX signals and named pipes: Windows has neither"; }
 std::string LacksPosixShell() { return "a POSIX shell's ulimit: Windows has none"; }
+std::string LacksReplaceWhileRead() {
+  return "Windows replaces a file that is open only where its readers allow it (and wine never does)";
+}
 
 std::vector<int> StopSignals() { return {}; }
 std::string SignalName(int signal) { return "signal " + std::to_string(signal); }
