@@ -87,7 +87,14 @@ Faults ApplyFaults(std::string_view list, const std::vector<std::string>& paths,
     const auto kind = static_cast<unsigned char>(list[i]) % 9;
     const auto arg = static_cast<unsigned char>(list[i + 1]);
     const std::string& path = paths[arg % paths.size()];
-    const int failure = kFailures[arg / paths.size() % 4];
+    int failure = kFailures[arg / paths.size() % 4];
+    // An open, a create or a link that is refused while its file or folder
+    // is there says so with 5: "not found" then would be a file system that
+    // lies, on which a missing previous bulletin cannot be told from one
+    // that is there.
+    if ((kind == 0 || kind == 6) && (failure == orvanta::dos::kFileNotFound || failure == orvanta::dos::kPathNotFound)) {
+      failure = orvanta::dos::kAccessDenied;
+    }
     switch (kind) {
       case 0: fs.open_errors[path] = failure; break;
       case 1: fs.read_errors[path] = failure; break;
