@@ -17,6 +17,7 @@
 // title, chart title, totals and six TOP 15 tables are those that plain
 // readings of the configuration, the callers log and the user file give.
 // Only a file that the fault list keeps from being removed may stay behind.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -62,12 +63,18 @@ std::vector<std::string> ConfigLines(std::string_view cfg) {
 
 std::string Cut(std::string text) { return text.substr(0, 255); }
 
+// A path as the fake file system keeps it: backslashes turned to slashes.
+std::string FakePath(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
 // Every path that a fault can be put on: the inputs, then each name of the
 // display pair beside `DisplayBase` as the run builds it.
 std::vector<std::string> FaultPaths(const std::string& display_base) {
   std::vector<std::string> paths = {"KELVARO.CFG", std::string(kUsersPath), std::string(kLogPath)};
   for (std::string_view extension : {".BBS", ".CLR", ".BB$", ".CL$", ".BK$", ".LK$"}) {
-    paths.push_back(orvanta::NativePath(Cut(display_base + std::string(extension))));
+    paths.push_back(FakePath(Cut(display_base + std::string(extension))));
   }
   return paths;
 }
