@@ -74,8 +74,7 @@ int main(int argc, char** argv) {
   std::printf("%s log, %llu lines, %.1f MB; best of %d rounds\n", dense ? "dense" : "busy",
               static_cast<unsigned long long>(lines), megabytes, rounds);
   double plain = 0;
-  for (const auto marking : SubstringSet::kEveryMarking) {
-    if (!SubstringSet::Runs(marking)) continue;
+  for (const auto marking : SubstringSet::MarkingsRun()) {
     double best = 1e9;
     std::int32_t calls = 0;
     for (int r = 0; r < rounds; ++r) best = std::min(best, ScanOnce(platform, marking, &calls));

@@ -321,15 +321,6 @@ std::string RandomLog(std::mt19937& random) {
   return log;
 }
 
-// Every way of marking that the machine runs, the plain one included.
-std::vector<SubstringSet::Marking> MarkingsRun() {
-  std::vector<SubstringSet::Marking> markings;
-  for (const auto marking : SubstringSet::kEveryMarking) {
-    if (SubstringSet::Runs(marking)) markings.push_back(marking);
-  }
-  return markings;
-}
-
 TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
   std::mt19937 random(20261224);
   const std::size_t buffer_sizes[] = {1, 2, 3, 7, 16, 61, 64, 65, 100, 255, 256, 257, 1000, 4096, 64 * 1024};
@@ -337,7 +328,7 @@ TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
     const std::string log = RandomLog(random);
     const std::string expected = testing::TallyText(testing::PlainLogScan(log));
     for (const std::size_t buffer_size : {buffer_sizes[random() % std::size(buffer_sizes)], std::size_t{64 * 1024}}) {
-      for (const auto marking : MarkingsRun()) {
+      for (const auto marking : SubstringSet::MarkingsRun()) {
         ScanFixture f;
         f.OpenLog(log, buffer_size);
         ASSERT_EQ(f.Run([marking](RunState& state) { ScanCallersLog(state, marking); }), std::nullopt);

@@ -312,6 +312,14 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
 #endif
 }
 
+std::vector<SubstringSet::Marking> SubstringSet::MarkingsRun() {
+  std::vector<Marking> markings;
+  for (const Marking marking : kEveryMarking) {
+    if (Runs(marking)) markings.push_back(marking);
+  }
+  return markings;
+}
+
 bool SubstringSet::Runs(Marking marking) {
   switch (marking) {
     case Marking::kFastest:

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace orvanta {
 
@@ -33,6 +34,9 @@ class SubstringSet {
   static constexpr std::array<Marking, 3> kEveryMarking = {Marking::kPlain, Marking::kAvx2, Marking::kNeon};
   /// Whether this build, on this processor, marks the way asked.
   static bool Runs(Marking marking);
+  /// Every way of marking that this build, on this processor, runs, the
+  /// plain one first.
+  static std::vector<Marking> MarkingsRun();
 
   /// Substring k is bit k of a result; an empty one is never found. The
   /// substrings' bytes must outlive the set. `common_to_rare` lists bytes

@@ -14,15 +14,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// Every way of marking that this machine runs, the plain one included.
-std::vector<SubstringSet::Marking> MarkingsRun() {
-  std::vector<SubstringSet::Marking> markings;
-  for (const auto marking : SubstringSet::kEveryMarking) {
-    if (SubstringSet::Runs(marking)) markings.push_back(marking);
-  }
-  return markings;
-}
-
 // What Find must give, by the plain definition: each substring searched
 // for on its own.
 std::uint32_t Expected(const std::vector<std::string_view>& needles, std::string_view line) {
@@ -55,7 +46,7 @@ TEST(SubstringSet, FindsWhatASearchForEachSubstringFinds) {
   const std::vector<std::string_view> needles = {
       "called at", "ab", "b", "abcab", "cabba", "Error Correction", "bbbbbbbbbbbbbbbbbbbb", "a c", "ca",
       "cc c", "ANSI", "", "abcabcab", "bca"};
-  for (const auto marking : MarkingsRun()) {
+  for (const auto marking : SubstringSet::MarkingsRun()) {
     const SubstringSet set(std::span<const std::string_view>(needles), " abc", marking);
     std::mt19937 random(20261222);
     const std::string alphabet = "abc ABCINSErorcliedtn";
@@ -68,7 +59,7 @@ TEST(SubstringSet, FindsWhatASearchForEachSubstringFinds) {
 
 TEST(SubstringSet, FindsSubstringsAtEveryPlaceOfABlock) {
   const std::vector<std::string_view> needles = {"Download", "ANSI", " Public", "xq"};
-  for (const auto marking : MarkingsRun()) {
+  for (const auto marking : SubstringSet::MarkingsRun()) {
     const SubstringSet set(std::span<const std::string_view>(needles), "", marking);
     for (std::size_t length = 0; length <= 130; ++length) {
       for (std::size_t k = 0; k < needles.size(); ++k) {
@@ -139,7 +130,7 @@ TEST(SubstringSet, FindsWhatASearchFindsWhenAnchoredAtPairs) {
   const std::vector<std::string_view> needles = {
       "called at", "ab", "abcab", "cabba", "Error Correction", "bbbbbbbbbbbbbbbbbbbb", "a c", "ca", "cc c",
       "ANSI", "abcabcab", "bca", "c\0"sv, "\0a\0"sv, "bq", "qb"};
-  for (const auto marking : MarkingsRun()) {
+  for (const auto marking : SubstringSet::MarkingsRun()) {
     const SubstringSet set(std::span<const std::string_view>(needles), " abc", marking);
     std::mt19937 random(20261223);
     const std::string alphabet = "abc ABCINSErorcliedtnq\0"s;
