@@ -149,6 +149,23 @@ bool HeldOpen(DWORD err, const std::wstring& target) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
 }
 
+// A file that a node holds open without letting it be replaced cannot take
+// a rename: found here before anything moves, after waiting for the node
+// as the rename would.
+int WaitUntilReplaceable(const std::wstring& target) {
+  for (int tries = 1;; ++tries) {
+    const HANDLE file = ::CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(file);
+      return dos::kOk;
+    }
+    // Anything else is for the rename itself to report.
+    if (::GetLastError() != ERROR_SHARING_VIOLATION) return dos::kOk;
+    if (tries == kRenameTries) return dos::kAccessDenied;
+    ::Sleep(kRenamePauseMs);
+  }
+}
+
 // LockFileEx's lock belongs to the handle, so a second handle in the same
 // process is held off too; closing the handle, or the process ending,
 // releases it.
@@ -228,7 +245,7 @@ class Win32FileSystem final : public FileSystem {
       return DosErrorFromWin32(err);
     }
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return dos::kAccessDenied;
-    return dos::kOk;
+    return WaitUntilReplaceable(WidePath(path));
   }
 
   int TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {

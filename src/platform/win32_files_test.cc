@@ -165,21 +165,40 @@ TEST(Win32Files, ReplacesTargetsInOneStepWhileTheyAreRead) {
   ASSERT_EQ(files->Link(dir / "BULLET1.BBS", dir / "BULLET1.BK$"), dos::kOk);
   EXPECT_NE(files->Link(dir / "BULLET1.BBS", dir / "BULLET1.BK$"), dos::kOk) << "the second name exists";
   // A node shows the bulletin for a moment, without letting it be
-  // replaced meanwhile; the rename waits for it.
-  const HANDLE node = ::CreateFileW(dir.Wide(L"BULLET1.BBS").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(node, INVALID_HANDLE_VALUE);
-  std::thread shown([node] {
-    ::Sleep(200);
-    ::CloseHandle(node);
-  });
-  EXPECT_EQ(files->Rename(dir / "BULLET1.BB$", dir / "BULLET1.BBS"), dos::kOk);
-  shown.join();
+  // replaced meanwhile; the check and the rename wait for it.
+  for (const bool check_first : {true, false}) {
+    const HANDLE node = ::CreateFileW(dir.Wide(L"BULLET1.BBS").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(node, INVALID_HANDLE_VALUE);
+    std::thread shown([node] {
+      ::Sleep(200);
+      ::CloseHandle(node);
+    });
+    if (check_first) {
+      EXPECT_EQ(files->CheckReplaceable(dir / "BULLET1.BBS"), dos::kOk);
+    } else {
+      EXPECT_EQ(files->Rename(dir / "BULLET1.BB$", dir / "BULLET1.BBS"), dos::kOk);
+    }
+    shown.join();
+  }
   EXPECT_EQ(dir.Read(L"BULLET1.BBS"), "new");
   EXPECT_EQ(dir.Read(L"BULLET1.BK$"), "old");
   EXPECT_FALSE(stdfs::exists(dir.Wide(L"BULLET1.BB$")));
   EXPECT_EQ(files->Rename(dir / "BULLET1.BK$", dir / "BULLET1.CLR"), dos::kAccessDenied);
   EXPECT_EQ(files->Rename(dir / "ABSENT.BB$", dir / "BULLET1.BBS"), dos::kFileNotFound);
+}
+
+// A node that keeps the target open is found before anything moves.
+TEST(Win32Files, ATargetThatANodeKeepsOpenIsNotReplaceable) {
+  ScratchDir dir;
+  dir.Write(L"BULLET1.BBS", "old");
+  auto files = NewWin32FileSystem();
+  const HANDLE node = ::CreateFileW(dir.Wide(L"BULLET1.BBS").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(node, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(files->CheckReplaceable(dir / "BULLET1.BBS"), dos::kAccessDenied);
+  ::CloseHandle(node);
+  EXPECT_EQ(files->CheckReplaceable(dir / "BULLET1.BBS"), dos::kOk);
 }
 
 TEST(Win32Files, ALockIsHeldOffUntilItsHolderLetsGo) {
