@@ -243,15 +243,8 @@ TEST(PosixFiles, LinksAndReplaceableTargets) {
 TEST(PosixFiles, ALockIsHeldUntilItsHolderGoes) {
   ScratchDir dir;
   auto files = NewPosixFileSystem();
-  std::unique_ptr<FileLock> first, second;
-  ASSERT_EQ(files->TryLock(dir / "BULLET1.LK$", &first), dos::kOk);
-  EXPECT_EQ(files->TryLock(dir / "BULLET1.LK$", &second), dos::kLockViolation);
-  EXPECT_EQ(second, nullptr);
-  first.reset();
-  EXPECT_EQ(files->TryLock(dir / "BULLET1.LK$", &second), dos::kOk);
-  second.reset();
-  EXPECT_TRUE(stdfs::exists(dir / "BULLET1.LK$"));
-  EXPECT_EQ(stdfs::file_size(dir / "BULLET1.LK$"), 0u);
+  ExpectLockHeldUntilItsHolderGoes(*files, dir / "BULLET1.LK$");
+  std::unique_ptr<FileLock> first;
   EXPECT_EQ(files->TryLock(dir / "NODISPLAY/BULLET1.LK$", &first), dos::kPathNotFound);
 }
 

@@ -201,17 +201,12 @@ TEST(Win32Files, ATargetThatANodeKeepsOpenIsNotReplaceable) {
   EXPECT_EQ(files->CheckReplaceable(dir / "BULLET1.BBS"), dos::kOk);
 }
 
-TEST(Win32Files, ALockIsHeldOffUntilItsHolderLetsGo) {
+TEST(Win32Files, ALockIsHeldUntilItsHolderGoes) {
   ScratchDir dir;
   auto files = NewWin32FileSystem();
-  std::unique_ptr<FileLock> first, second;
-  ASSERT_EQ(files->TryLock(dir / "BULLET1.LK$", &first), dos::kOk);
-  EXPECT_TRUE(stdfs::exists(dir.Wide(L"BULLET1.LK$")));
-  EXPECT_EQ(files->TryLock(dir / "BULLET1.LK$", &second), dos::kLockViolation);
-  EXPECT_EQ(second, nullptr);
-  first.reset();
-  ASSERT_EQ(files->TryLock(dir / "BULLET1.LK$", &second), dos::kOk);
-  EXPECT_EQ(files->TryLock(dir / "NODIR\\BULLET1.LK$", &first), dos::kPathNotFound);
+  ExpectLockHeldUntilItsHolderGoes(*files, dir / "BULLET1.LK$");
+  std::unique_ptr<FileLock> lock;
+  EXPECT_EQ(files->TryLock(dir / "NODIR\\BULLET1.LK$", &lock), dos::kPathNotFound);
 }
 
 TEST(DosErrorFromWin32, KeepsTheDosNumbersAndMapsTheRest) {
