@@ -165,6 +165,8 @@ TEST(RunOrvanta, TheLongestValuesShowWholeAndWrap) {
   const std::string scan_users = "\xFB  Processing " + users_path + "..";
   const std::string scan_log = "\xFB  Processing " + log_path + "..";
   const std::string skipping = ">  Skipping records: " + long_skip + ".";
+  const std::string unable_users = ">  Unable to open/read " + users_path + ".";
+  const std::string unable_log = ">  Unable to open/read " + log_path + ".";
   const std::string deleting_251 = "\xFB  Deleting old display files " + display_251 + ".CLR/BBS..";
   const std::string deleting_255 = "\xFB  Deleting old display files " + display_255 + ".CLR/BBS..";
   const std::string memory = ">  Memory left 523776.";
@@ -215,17 +217,13 @@ TEST(RunOrvanta, TheLongestValuesShowWholeAndWrap) {
         creating, "Runtime error 003 at 0004:003B."}},
       {"long user file path missing", long_work, "BULLET1", "#1 #26 #103", true, false, 0,
        {memory, reading, Slice(check_users, 0), Slice(check_users, 1), Slice(check_users, 2),
-        Slice(check_users, 3), Slice(">  Unable to open/read " + users_path + ".", 0),
-        Slice(">  Unable to open/read " + users_path + ".", 1),
-        Slice(">  Unable to open/read " + users_path + ".", 2),
-        Slice(">  Unable to open/read " + users_path + ".", 3), please, aborting}},
+        Slice(check_users, 3), Slice(unable_users, 0), Slice(unable_users, 1), Slice(unable_users, 2),
+        Slice(unable_users, 3), please, aborting}},
       {"long callers log path missing", long_work, "BULLET1", "#1 #26 #103", false, true, 0,
        {memory, reading, Slice(check_users, 0), Slice(check_users, 1), Slice(check_users, 2),
         Slice(check_users, 3), Slice(check_log, 0), Slice(check_log, 1), Slice(check_log, 2),
-        Slice(check_log, 3), Slice(">  Unable to open/read " + log_path + ".", 0),
-        Slice(">  Unable to open/read " + log_path + ".", 1),
-        Slice(">  Unable to open/read " + log_path + ".", 2),
-        Slice(">  Unable to open/read " + log_path + ".", 3), please, aborting}},
+        Slice(check_log, 3), Slice(unable_log, 0), Slice(unable_log, 1), Slice(unable_log, 2),
+        Slice(unable_log, 3), please, aborting}},
   };
   for (const Case& c : cases) {
     FakePlatform platform;
