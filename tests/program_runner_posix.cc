@@ -175,7 +175,11 @@ std::string RunnerThatObeysPermissions(const TempDir& dir, std::string* runner) 
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
     if (!own(entry.path())) return no_user;
   }
-  *runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  const std::string drop = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  // setpriv finds the program with root's rights, but a launcher script is
+  // read by the shell, and the program by the emulator, as that user, who may
+  // not reach the build folder; so the launcher does the drop itself.
+  *runner = ORVANTA_PROGRAM_IS_LAUNCHER ? "env ORVANTA_RUN_AS='" + drop + "'" : drop;
   return "";
 }
 
