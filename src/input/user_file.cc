@@ -1,10 +1,11 @@
 #include "input/user_file.h"
 
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "input/rankings.h"
 #include "platform/dos_error.h"
@@ -53,22 +54,46 @@ void AddToTotals(UserTotals& totals, const UserRecord& user) {
   totals.UserCount = WrappingAdd(totals.UserCount, 1);
 }
 
-// The skip test is a plain substring search: "#1 #26 #103" names 1, 2, 10,
-// 26 and 103, as the sysops' lists have always been read.
-bool IsSkipped(const Str255& skip_list, std::int32_t record_number) {
-  char tag[16] = "#";
-  const auto [end, ec] = std::to_chars(tag + 1, tag + sizeof tag, record_number);
-  (void)ec;  // sixteen bytes hold any 32-bit number
-  return skip_list.Contains(std::string_view(tag, static_cast<std::size_t>(end - tag)));
-}
+// The skip test is a substring search: "#1 #26 #103" names 1, 2, 10, 26
+// and 103, as the sysops' lists have always been read. So each "#" of the
+// list names every number that the digits behind it begin with, written
+// without leading zeros: "#05" names 0 alone. The numbers are gathered
+// once, as searching the list for every record was a tenth of the scan.
+class SkippedRecords {
+ public:
+  explicit SkippedRecords(std::string_view skip_list) {
+    for (std::size_t tag = skip_list.find('#'); tag != std::string_view::npos; tag = skip_list.find('#', tag + 1)) {
+      std::int64_t number = 0;
+      for (std::size_t i = tag + 1; i < skip_list.size() && skip_list[i] >= '0' && skip_list[i] <= '9'; ++i) {
+        number = number * 10 + (skip_list[i] - '0');
+        if (number > std::numeric_limits<std::int32_t>::max()) break;
+        numbers_[count_++] = static_cast<std::int32_t>(number);
+        if (number == 0) break;
+      }
+    }
+    std::sort(numbers_.begin(), numbers_.begin() + static_cast<std::ptrdiff_t>(count_));
+  }
+
+  /// Whether the list names `record_number`; asked in rising order.
+  bool Names(std::int32_t record_number) {
+    while (next_ < count_ && numbers_[next_] < record_number) ++next_;
+    return next_ < count_ && numbers_[next_] == record_number;
+  }
+
+ private:
+  // One number at most for each digit of the list.
+  std::array<std::int32_t, Str255::kCapacity> numbers_{};
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;
+};
 
 // The next record number after `record_number` that the skip list does
 // not name; false when the numbers run out.
-bool NextRecordNumber(const Str255& skip_list, std::int32_t* record_number) {
+bool NextRecordNumber(SkippedRecords& skipped, std::int32_t* record_number) {
   do {
     if (*record_number == std::numeric_limits<std::int32_t>::max()) return false;
     ++*record_number;
-  } while (IsSkipped(skip_list, *record_number));
+  } while (skipped.Names(*record_number));
   return true;
 }
 
@@ -99,7 +124,8 @@ void ScanUsers(RunState& state) {
   RecordBytes bytes{};
   UserRecord user;
   std::int32_t record_number = -1;
-  while (NextRecordNumber(state.config.SkipList, &record_number) &&
+  SkippedRecords skipped(state.config.SkipList.view());
+  while (NextRecordNumber(skipped, &record_number) &&
          RecordOffset(record_number) < length) {
     ShowRecordCounter(console, record_number);
     ReadRecord(state, record_number, &bytes);

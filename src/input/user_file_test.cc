@@ -44,6 +44,9 @@ TEST(ScanUsers, SkipsEveryRecordWhoseTagTheSkipListHolds) {
       {"last records, and beyond the end", "#3#4#50", 5, {3, 4}, " Processing record #2.."},
       {"separators play no part", "x#7,#1y", 12, {1, 7}, " Processing record #11.."},
       {"every record", "#0#1#2", 3, {0, 1, 2}, ""},
+      {"a leading zero names record 0 alone", "#05", 8, {0}, " Processing record #7.."},
+      {"a tag named twice, and inside another", "#2 #20 #2", 25, {2, 20}, " Processing record #24.."},
+      {"digits beyond the largest record number", "#21474836479", 3, {2}, " Processing record #1.."},
   };
   for (const Case& c : cases) {
     ScanFixture f;
