@@ -223,6 +223,53 @@ void SubstringSet::SplitGroup(std::size_t g, std::size_t first) {
   by_first_byte_[first] = FirstByte{static_cast<std::uint8_t>(g), static_cast<std::int8_t>(split)};
 }
 
+void SubstringSet::PlaceAlonePairs(std::span<const std::string_view> needles,
+                                   const std::array<std::pair<int, int>, kMaxNeedles>& keys) {
+  // Alone: no other substring at the pair, none of one byte under its
+  // first byte, no CR, and no more than sixteen bytes.
+  std::uint32_t alone = 0;
+  for (std::size_t k = 0; k < needles.size(); ++k) {
+    const std::string_view needle = needles[k];
+    if (needle.size() < 2 || needle.size() > 16 || ((holding_line_end_ >> k) & 1) != 0) continue;
+    bool shared = false;
+    for (std::size_t other = 0; other < needles.size(); ++other) {
+      if (other == k || needles[other].empty()) continue;
+      shared |= keys[other] == keys[k] || (needles[other].size() == 1 && keys[other].first == keys[k].first);
+    }
+    if (!shared) alone |= 1u << k;
+  }
+  if (alone == 0) return;
+  auto key_of = [&keys](int k) {
+    const auto [first, second] = keys[static_cast<std::size_t>(k)];
+    return static_cast<std::uint32_t>(first) | static_cast<std::uint32_t>(second) << 8;
+  };
+  for (std::uint32_t multiplier = 0x9E3779B1u, tries = 0; tries < 4096; multiplier += 2, ++tries) {
+    alone_multiplier_ = multiplier;
+    std::array<bool, kAloneSlots> taken{};
+    bool spread = true;
+    for (std::uint32_t bits = alone; bits != 0 && spread; bits &= bits - 1) {
+      const AlonePair* slot = &AloneAt(key_of(std::countr_zero(bits)));
+      const auto at = static_cast<std::size_t>(slot - alone_.data());
+      spread = !taken[at];
+      taken[at] = true;
+    }
+    if (!spread) continue;
+    for (std::uint32_t bits = alone; bits != 0; bits &= bits - 1) {
+      const int k = std::countr_zero(bits);
+      const Needle& needle = needles_[static_cast<std::size_t>(k)];
+      AlonePair& slot = alone_[static_cast<std::size_t>(&AloneAt(key_of(k)) - alone_.data())];
+      slot.Head = needle.Head;
+      slot.HeadMask = needle.HeadMask;
+      slot.Key = key_of(k);
+      slot.Bit = 1u << k;
+      slot.AnchorOffset = static_cast<std::uint32_t>(needle.AnchorOffset);
+      slot.Size = static_cast<std::uint32_t>(needle.Size);
+    }
+    return;
+  }
+  alone_multiplier_ = 0;  // every key to slot 0, which stays empty
+}
+
 SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::string_view common_to_rare,
                            Marking marking) {
   auto rarity = [common_to_rare](char c) {
@@ -297,6 +344,8 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
       if (second == 256 || nibble == (second >> 4)) mark(3, nibble);
     }
   }
+
+  PlaceAlonePairs(needles.first(count), keys);
 
   if (marking == Marking::kFastest) {
     marking = Runs(Marking::kNeon) ? Marking::kNeon : Runs(Marking::kAvx2) ? Marking::kAvx2 : Marking::kPlain;

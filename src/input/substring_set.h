@@ -19,7 +19,8 @@ namespace orvanta {
 /// byte of it that the lines hold least often, together with the rarer of
 /// its neighbours; the pass marks the places of all anchor pairs 64 bytes
 /// at a time and compares only the substrings anchored at the pairs it
-/// finds, so fifteen substrings cost hardly more than one. It can also go
+/// finds, so fifteen substrings cost hardly more than one. A pair that one
+/// substring has to itself leads straight to it. It can also go
 /// through many CR-ended lines at once, marking their ends in the same
 /// pass.
 class SubstringSet {
@@ -135,6 +136,30 @@ class SubstringSet {
     return row & by_second_[second];
   }
 
+  /// A substring that is the only one anchored at its pair, and short
+  /// enough to be compared in two words: through the pair alone, a place
+  /// marked in a line needs one look-up and one comparison.
+  struct alignas(64) AlonePair {
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    std::array<std::uint64_t, 2> Head{};
+    std::array<std::uint64_t, 2> HeadMask{};
+    std::uint32_t Key = kNone;  // the pair's first byte, and its second times 256
+    std::uint32_t Bit = 0;
+    std::uint32_t AnchorOffset = 0;
+    std::uint32_t Size = 0;
+  };
+  static constexpr std::size_t kAloneSlots = 128;
+  static std::uint32_t PairKey(const char* at) {
+    return static_cast<unsigned char>(at[0]) | static_cast<std::uint32_t>(static_cast<unsigned char>(at[1])) << 8;
+  }
+  const AlonePair& AloneAt(std::uint32_t key) const {
+    return alone_[(key * alone_multiplier_) >> (32 - std::countr_zero(kAloneSlots))];
+  }
+  /// Gives each substring alone at its pair a slot of its own, if a
+  /// multiplier is found that spreads them.
+  void PlaceAlonePairs(std::span<const std::string_view> needles,
+                       const std::array<std::pair<int, int>, kMaxNeedles>& keys);
+
   /// The substrings anchored at one first byte are a group, told apart by
   /// one more byte: the one SplitOffset bytes from the anchor, which picks
   /// a row of those that may stand there.
@@ -156,6 +181,8 @@ class SubstringSet {
   std::array<std::uint32_t, kMaxNeedles + 1> group_needles_{};
   std::array<std::array<std::uint32_t, 256>, kMaxNeedles + 1> split_rows_{};
   std::uint32_t holding_line_end_ = 0;
+  std::uint32_t alone_multiplier_ = 0;
+  std::array<AlonePair, kAloneSlots> alone_{};
   // For marking with byte shuffles: the anchor pairs in sixteen groups,
   // two sets of eight bits; for each set, which groups a low and a high
   // half of the first and of the second byte can belong to, twice over
@@ -202,10 +229,27 @@ void SubstringSet::FindInLines(std::string_view text, std::size_t limit, std::ui
         continue;
       }
       if (at < start) continue;  // the LF of a line end
+      const std::size_t in_line = at - start;
+      // The usual place: a pair that one substring has to itself, away
+      // from the text's end. Its two words are read from where it would
+      // begin, or from the anchor when it could not begin in the line.
+      // Found again is still found, and the first time gives the stop.
+      if (n - at > 16) {
+        const AlonePair& alone = AloneAt(PairKey(p + at));
+        if (alone.Key == PairKey(p + at)) {
+          const bool inside = in_line >= alone.AnchorOffset && in_line - alone.AnchorOffset + alone.Size <= limit;
+          const std::size_t from = inside ? at - alone.AnchorOffset : at;
+          const std::uint64_t differ = ((Load<std::uint64_t>(p + from) ^ alone.Head[0]) & alone.HeadMask[0]) |
+                                       ((Load<std::uint64_t>(p + from + 8) ^ alone.Head[1]) & alone.HeadMask[1]);
+          const bool here = inside && differ == 0;
+          found |= here ? alone.Bit : 0;
+          if (here && (alone.Bit & stop) != 0 && stop_at == kNotFound) stop_at = in_line - alone.AnchorOffset;
+          continue;
+        }
+      }
       // Each substring once a line: found is found. The comparisons raise
       // bits rather than branch, as which of the substrings anchored at a
       // pair is there cannot be foretold.
-      const std::size_t in_line = at - start;
       const std::uint32_t before = found;
       for (std::uint32_t candidates = AnchoredAt(p, n, at) & findable & ~found; candidates != 0;
            candidates &= candidates - 1) {
