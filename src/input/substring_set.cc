@@ -1,8 +1,11 @@
 #include "input/substring_set.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 // The byte shuffles of AVX2 are used where the processor has them, asked
 // once at run time, and NEON's table lookups on every 64-bit ARM, which
@@ -223,51 +226,111 @@ void SubstringSet::SplitGroup(std::size_t g, std::size_t first) {
   by_first_byte_[first] = FirstByte{static_cast<std::uint8_t>(g), static_cast<std::int8_t>(split)};
 }
 
-void SubstringSet::PlaceAlonePairs(std::span<const std::string_view> needles,
-                                   const std::array<std::pair<int, int>, kMaxNeedles>& keys) {
-  // Alone: no other substring at the pair, none of one byte under its
-  // first byte, no CR, and no more than sixteen bytes.
-  std::uint32_t alone = 0;
-  for (std::size_t k = 0; k < needles.size(); ++k) {
-    const std::string_view needle = needles[k];
-    if (needle.size() < 2 || needle.size() > 16 || ((holding_line_end_ >> k) & 1) != 0) continue;
-    bool shared = false;
-    for (std::size_t other = 0; other < needles.size(); ++other) {
-      if (other == k || needles[other].empty()) continue;
-      shared |= keys[other] == keys[k] || (needles[other].size() == 1 && keys[other].first == keys[k].first);
-    }
-    if (!shared) alone |= 1u << k;
-  }
-  if (alone == 0) return;
-  auto key_of = [&keys](int k) {
-    const auto [first, second] = keys[static_cast<std::size_t>(k)];
-    return static_cast<std::uint32_t>(first) | static_cast<std::uint32_t>(second) << 8;
-  };
+bool SubstringSet::StraightTable::Spread(std::span<const StraightSlot> slots) {
   for (std::uint32_t multiplier = 0x9E3779B1u, tries = 0; tries < 4096; multiplier += 2, ++tries) {
-    alone_multiplier_ = multiplier;
-    std::array<bool, kAloneSlots> taken{};
+    Multiplier = multiplier;
+    std::array<bool, kSlots> taken{};
     bool spread = true;
-    for (std::uint32_t bits = alone; bits != 0 && spread; bits &= bits - 1) {
-      const AlonePair* slot = &AloneAt(key_of(std::countr_zero(bits)));
-      const auto at = static_cast<std::size_t>(slot - alone_.data());
+    for (std::size_t i = 0; i < slots.size() && spread; ++i) {
+      const auto at = static_cast<std::size_t>(&At(slots[i].Key) - Slots.data());
       spread = !taken[at];
       taken[at] = true;
     }
     if (!spread) continue;
-    for (std::uint32_t bits = alone; bits != 0; bits &= bits - 1) {
-      const int k = std::countr_zero(bits);
-      const Needle& needle = needles_[static_cast<std::size_t>(k)];
-      AlonePair& slot = alone_[static_cast<std::size_t>(&AloneAt(key_of(k)) - alone_.data())];
-      slot.Head = needle.Head;
-      slot.HeadMask = needle.HeadMask;
-      slot.Key = key_of(k);
-      slot.Bit = 1u << k;
-      slot.AnchorOffset = static_cast<std::uint32_t>(needle.AnchorOffset);
-      slot.Size = static_cast<std::uint32_t>(needle.Size);
-    }
-    return;
+    for (const StraightSlot& slot : slots) Slots[static_cast<std::size_t>(&At(slot.Key) - Slots.data())] = slot;
+    return true;
   }
-  alone_multiplier_ = 0;  // every key to slot 0, which stays empty
+  Multiplier = 0;
+  return false;
+}
+
+void SubstringSet::PlaceStraightPairs(std::span<const std::string_view> needles,
+                                      const std::array<std::pair<int, int>, kMaxNeedles>& keys) {
+  auto straight = [&](std::size_t k) {
+    const std::string_view needle = needles[k];
+    if (needle.size() < 2 || needle.size() > 16 || ((holding_line_end_ >> k) & 1) != 0) return false;
+    for (std::size_t other = 0; other < needles.size(); ++other) {
+      if (needles[other].size() == 1 && keys[other].first == keys[k].first) return false;
+    }
+    return true;
+  };
+  auto slot_of = [&](std::size_t k, std::uint32_t key) {
+    const Needle& needle = needles_[k];
+    StraightSlot slot;
+    slot.Head = needle.Head;
+    slot.HeadMask = needle.HeadMask;
+    slot.Key = key;
+    slot.Bit = 1u << k;
+    slot.AnchorOffset = static_cast<std::uint32_t>(needle.AnchorOffset);
+    slot.Size = static_cast<std::uint32_t>(needle.Size);
+    return slot;
+  };
+  std::vector<StraightSlot> pairs;
+  std::vector<StraightSlot> told_pairs;
+  std::uint32_t placed = 0;
+  for (std::size_t k = 0; k < needles.size(); ++k) {
+    if (needles[k].empty() || ((placed >> k) & 1) != 0) continue;
+    std::uint32_t sharing = 0;  // every substring of this pair
+    for (std::size_t other = 0; other < needles.size(); ++other) {
+      if (!needles[other].empty() && keys[other] == keys[k]) sharing |= 1u << other;
+    }
+    placed |= sharing;
+    bool all_straight = true;
+    for (std::uint32_t bits = sharing; bits != 0; bits &= bits - 1) {
+      all_straight &= straight(static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+    if (!all_straight) continue;
+    const std::uint32_t pair = PairKey(needles[k].data() + needles_[k].AnchorOffset);
+    if (std::popcount(sharing) == 1) {
+      pairs.push_back(slot_of(k, pair));
+      continue;
+    }
+    // The nearest two places within every substring of the pair, the
+    // pair's own left out, whose bytes differ from one to the next.
+    auto byte_at = [&](int s, int offset) {
+      const Needle& needle = needles_[static_cast<std::size_t>(s)];
+      const std::ptrdiff_t in_needle = static_cast<std::ptrdiff_t>(needle.AnchorOffset) + offset;
+      if (in_needle < 0 || in_needle >= static_cast<std::ptrdiff_t>(needle.Size)) return -1;
+      return static_cast<int>(static_cast<unsigned char>(needle.Bytes[in_needle]));
+    };
+    auto tells_apart = [&](int first, int second) {
+      std::vector<int> seen;
+      for (std::uint32_t bits = sharing; bits != 0; bits &= bits - 1) {
+        const int s = std::countr_zero(bits);
+        const int a = byte_at(s, first), b = byte_at(s, second);
+        if (a < 0 || b < 0) return false;
+        if (std::find(seen.begin(), seen.end(), a << 8 | b) != seen.end()) return false;
+        seen.push_back(a << 8 | b);
+      }
+      return true;
+    };
+    bool told = false;
+    for (int reach = 1; reach < 16 && !told; ++reach) {
+      for (int first = -reach; first <= reach && !told; ++first) {
+        for (int second = first; second <= reach && !told; ++second) {
+          if (std::max(std::abs(first), std::abs(second)) != reach || first == 0 || first == 1 || second == 0 ||
+              second == 1 || !tells_apart(first, second)) {
+            continue;
+          }
+          told = true;
+          StraightSlot shared;
+          shared.Key = pair;
+          shared.TellAt = {static_cast<std::int8_t>(first), static_cast<std::int8_t>(second)};
+          pairs.push_back(shared);
+          for (std::uint32_t bits = sharing; bits != 0; bits &= bits - 1) {
+            const int s = std::countr_zero(bits);
+            const auto tell = TwoBytes(static_cast<char>(byte_at(s, first)), static_cast<char>(byte_at(s, second)));
+            told_pairs.push_back(slot_of(static_cast<std::size_t>(s), pair | tell << 16));
+          }
+        }
+      }
+    }
+  }
+  // Without the told pairs' table, their shared pairs go the old way.
+  if (!by_told_pair_.Spread(told_pairs)) {
+    std::erase_if(pairs, [](const StraightSlot& slot) { return slot.Bit == 0; });
+  }
+  by_pair_.Spread(pairs);
 }
 
 SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::string_view common_to_rare,
@@ -345,7 +408,7 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
     }
   }
 
-  PlaceAlonePairs(needles.first(count), keys);
+  PlaceStraightPairs(needles.first(count), keys);
 
   if (marking == Marking::kFastest) {
     marking = Runs(Marking::kNeon) ? Marking::kNeon : Runs(Marking::kAvx2) ? Marking::kAvx2 : Marking::kPlain;

@@ -136,29 +136,43 @@ class SubstringSet {
     return row & by_second_[second];
   }
 
-  /// A substring that is the only one anchored at its pair, and short
-  /// enough to be compared in two words: through the pair alone, a place
-  /// marked in a line needs one look-up and one comparison.
-  struct alignas(64) AlonePair {
+  /// Where a pair leads straight to the one substring that can stand
+  /// there: a pair that one substring has to itself, or one that several
+  /// share and two more bytes, at fixed distances from the pair, tell
+  /// apart. The substring is short enough to be compared in two words and
+  /// holds no CR. A place marked in a line then needs a look-up or two and
+  /// one comparison, through small tables spread by a multiplier.
+  struct alignas(64) StraightSlot {
     static constexpr std::uint32_t kNone = ~std::uint32_t{0};
     std::array<std::uint64_t, 2> Head{};
     std::array<std::uint64_t, 2> HeadMask{};
-    std::uint32_t Key = kNone;  // the pair's first byte, and its second times 256
-    std::uint32_t Bit = 0;
+    // The pair's two bytes, first in the low byte; for a substring of a
+    // shared pair, the two that tell it apart above them.
+    std::uint32_t Key = kNone;
+    std::uint32_t Bit = 0;  // 0: a shared pair, to be told apart
     std::uint32_t AnchorOffset = 0;
     std::uint32_t Size = 0;
+    std::array<std::int8_t, 2> TellAt{};  // of a shared pair: the two bytes' distances from the anchor
   };
-  static constexpr std::size_t kAloneSlots = 128;
-  static std::uint32_t PairKey(const char* at) {
-    return static_cast<unsigned char>(at[0]) | static_cast<std::uint32_t>(static_cast<unsigned char>(at[1])) << 8;
+  struct StraightTable {
+    static constexpr std::size_t kSlots = 128;
+    std::uint32_t Multiplier = 0;  // 0: every key to slot 0, which stays empty
+    std::array<StraightSlot, kSlots> Slots{};
+    const StraightSlot& At(std::uint32_t key) const {
+      return Slots[(key * Multiplier) >> (32 - std::countr_zero(kSlots))];
+    }
+    /// Gives each slot a place of its own, by its key, if a multiplier is
+    /// found that spreads them; false, leaving the table empty, if not.
+    bool Spread(std::span<const StraightSlot> slots);
+  };
+  static std::uint32_t TwoBytes(char first, char second) {
+    return static_cast<unsigned char>(first) | static_cast<std::uint32_t>(static_cast<unsigned char>(second)) << 8;
   }
-  const AlonePair& AloneAt(std::uint32_t key) const {
-    return alone_[(key * alone_multiplier_) >> (32 - std::countr_zero(kAloneSlots))];
-  }
-  /// Gives each substring alone at its pair a slot of its own, if a
-  /// multiplier is found that spreads them.
-  void PlaceAlonePairs(std::span<const std::string_view> needles,
-                       const std::array<std::pair<int, int>, kMaxNeedles>& keys);
+  static std::uint32_t PairKey(const char* at) { return TwoBytes(at[0], at[1]); }
+  /// Fills the two tables, for the substrings whose pair leads straight
+  /// to them.
+  void PlaceStraightPairs(std::span<const std::string_view> needles,
+                          const std::array<std::pair<int, int>, kMaxNeedles>& keys);
 
   /// The substrings anchored at one first byte are a group, told apart by
   /// one more byte: the one SplitOffset bytes from the anchor, which picks
@@ -181,8 +195,8 @@ class SubstringSet {
   std::array<std::uint32_t, kMaxNeedles + 1> group_needles_{};
   std::array<std::array<std::uint32_t, 256>, kMaxNeedles + 1> split_rows_{};
   std::uint32_t holding_line_end_ = 0;
-  std::uint32_t alone_multiplier_ = 0;
-  std::array<AlonePair, kAloneSlots> alone_{};
+  StraightTable by_pair_{};
+  StraightTable by_told_pair_{};
   // For marking with byte shuffles: the anchor pairs in sixteen groups,
   // two sets of eight bits; for each set, which groups a low and a high
   // half of the first and of the second byte can belong to, twice over
@@ -230,20 +244,30 @@ void SubstringSet::FindInLines(std::string_view text, std::size_t limit, std::ui
       }
       if (at < start) continue;  // the LF of a line end
       const std::size_t in_line = at - start;
-      // The usual place: a pair that one substring has to itself, away
-      // from the text's end. Its two words are read from where it would
+      // The usual place: a pair that leads straight to a substring, away
+      // from the text's ends. Its two words are read from where it would
       // begin, or from the anchor when it could not begin in the line.
       // Found again is still found, and the first time gives the stop.
       if (n - at > 16) {
-        const AlonePair& alone = AloneAt(PairKey(p + at));
-        if (alone.Key == PairKey(p + at)) {
-          const bool inside = in_line >= alone.AnchorOffset && in_line - alone.AnchorOffset + alone.Size <= limit;
-          const std::size_t from = inside ? at - alone.AnchorOffset : at;
-          const std::uint64_t differ = ((Load<std::uint64_t>(p + from) ^ alone.Head[0]) & alone.HeadMask[0]) |
-                                       ((Load<std::uint64_t>(p + from + 8) ^ alone.Head[1]) & alone.HeadMask[1]);
+        const std::uint32_t pair = PairKey(p + at);
+        const StraightSlot* slot = &by_pair_.At(pair);
+        bool straight = slot->Key == pair;
+        if (straight && slot->Bit == 0) {  // a shared pair, told apart by two more bytes
+          straight = at >= 16;
+          if (straight) {
+            const std::uint32_t told = pair | TwoBytes((p + at)[slot->TellAt[0]], (p + at)[slot->TellAt[1]]) << 16;
+            slot = &by_told_pair_.At(told);
+            if (slot->Key != told) continue;  // none of the pair's substrings here
+          }
+        }
+        if (straight) {
+          const bool inside = in_line >= slot->AnchorOffset && in_line - slot->AnchorOffset + slot->Size <= limit;
+          const std::size_t from = inside ? at - slot->AnchorOffset : at;
+          const std::uint64_t differ = ((Load<std::uint64_t>(p + from) ^ slot->Head[0]) & slot->HeadMask[0]) |
+                                       ((Load<std::uint64_t>(p + from + 8) ^ slot->Head[1]) & slot->HeadMask[1]);
           const bool here = inside && differ == 0;
-          found |= here ? alone.Bit : 0;
-          if (here && (alone.Bit & stop) != 0 && stop_at == kNotFound) stop_at = in_line - alone.AnchorOffset;
+          found |= here ? slot->Bit : 0;
+          if (here && (slot->Bit & stop) != 0 && stop_at == kNotFound) stop_at = in_line - slot->AnchorOffset;
           continue;
         }
       }

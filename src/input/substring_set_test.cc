@@ -164,13 +164,14 @@ TEST(SubstringSet, MarksTheWayAskedWhereTheMachineRunsIt) {
 // Many lines at once, by every way of marking, against the plain search
 // of each line as the text reader splits and cuts them: line ends of
 // every kind, lines shorter and longer than the limit, substrings across
-// it and across the 64-byte windows, and substrings holding a CR, which
-// a line never holds.
+// it and across the 64-byte windows, substrings holding a CR, which a
+// line never holds, and two that share their pair and are told apart
+// by a byte further on.
 TEST(SubstringSet, FindsInManyLinesWhatASearchOfEachLineFinds) {
   using namespace std::string_view_literals;
   const std::vector<std::string_view> needles = {
       "called at", "ab", "abcab", "Error Correction", "bbbbbbbbbbbbbbbbbbbb", "a c", "ca", "ANSI", "b",
-      "c\0"sv, "\n\na"sv, "a\rb"sv, "bq", "qb", "ab\r"sv};
+      "c\0"sv, "\n\na"sv, "a\rb"sv, "bq", "qb", "ab\r"sv, "tq a", "tq c"};
   const std::uint32_t holding_cr = (1u << 11) | (1u << 14);
   const std::string alphabet = "abc ABCINSErorcliedtnq\0\n\n\r"s;
   std::mt19937 random(20261224);
