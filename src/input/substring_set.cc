@@ -70,6 +70,9 @@ struct Marker {
     const __m256i line_end = _mm256_set1_epi8(SubstringSet::kLineEnd);
     for (std::size_t w = 0; w < windows; ++w, p += SubstringSet::kWindow) {
       Marks window;
+      // Both halves written out, so that their marks are put together
+      // without a loop or a read of what the first half left.
+#pragma GCC unroll 2
       for (std::size_t half = 0; half < SubstringSet::kWindow; half += 32) {
         const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half));
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half + 1));
