@@ -229,12 +229,13 @@ void SubstringSet::FindInLines(std::string_view text, std::size_t limit, std::ui
       batch_size = MarkWindows(p + window, n - window, batch);
       in_batch = 0;
     }
-    const Marks& marks = batch[in_batch];
+    // Copied, as a line's call may write anywhere, the marks included.
+    const std::uint64_t line_ends = batch[in_batch].LineEnds;
     // Anchors and line ends together, in the order they stand.
-    for (std::uint64_t events = marks.Anchors | marks.LineEnds; events != 0; events &= events - 1) {
+    for (std::uint64_t events = batch[in_batch].Anchors | line_ends; events != 0; events &= events - 1) {
       const auto j = static_cast<std::size_t>(std::countr_zero(events));
       const std::size_t at = window + j;
-      if ((marks.LineEnds >> j) & 1) {
+      if ((line_ends >> j) & 1) {
         on_line(std::string_view(p + start, std::min(at - start, limit)), found, stop_at);
         start = at + 1;
         if (start < n && p[start] == '\n') ++start;
