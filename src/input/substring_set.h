@@ -113,7 +113,7 @@ class SubstringSet {
   /// Marks up to kBatch windows from `p`, of which `left` bytes may be
   /// read, into `marks`; how many. A batch at a time, so that the marking
   /// keeps its tables in registers.
-  static constexpr std::size_t kBatch = 16;
+  static constexpr std::size_t kBatch = 32;
   std::size_t MarkWindows(const char* p, std::size_t left, Marks* marks) const {
     const std::size_t full = std::min(left > kWindow ? (left - 1) / kWindow : 0, kBatch);
     if (full > 0) mark_(*this, p, full, marks);
