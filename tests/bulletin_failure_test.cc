@@ -134,6 +134,25 @@ TEST(BulletinFailure, AReadOnlyDisplayFolderEndsWithFive) {
   EXPECT_TRUE(DisplayLeftovers(dir).empty());
 }
 
+// For a run whose colour temporary is a named pipe, on which it waits once
+// it has begun the bulletin: sends `signal` when the plain temporary is
+// there, then reads the pipe, so that the run can go on, and gives what it
+// read. A run that never gets there is killed instead (a failure), so that
+// the test ends rather than waits on a pipe that no run will write.
+std::string StopWhileWriting(const TempDir& dir, const std::string& pipe, const RunningProgram& run, int signal) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!dir.Exists("DISPLAY/BULLET1.BB$")) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ADD_FAILURE() << "the run never began writing the bulletin";
+      run.Kill();
+      return "";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  run.Signal(signal);
+  return DrainNamedPipe(pipe);
+}
+
 // The colour temporary is a named pipe, so the run waits, with the plain
 // temporary created, until the test opens it: the break comes at a known
 // point in the middle of the bulletin. (A pipe cannot be synced, so this run
@@ -149,15 +168,7 @@ TEST(BulletinFailure, ABreakWhileTheBulletinIsWrittenKeepsThePreviousPair) {
 
   RunningProgram run(dir.path(), RunningProgram::Output::kPipe);
   std::string received;
-  std::thread breaker([&] {
-    using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!dir.Exists("DISPLAY/BULLET1.BB$") && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(5ms);
-    }
-    run.Signal(SIGINT);
-    received = DrainNamedPipe(pipe);  // lets the run go on
-  });
+  std::thread breaker([&] { received = StopWhileWriting(dir, pipe, run, SIGINT); });
   const ProgramResult result = run.Wait();
   breaker.join();
 
@@ -191,14 +202,7 @@ TEST(BulletinFailure, AStopSignalEndsTheRunAsABreakDoesThenEndsTheProgram) {
       const std::string pipe = dir.path() + "/DISPLAY/BULLET1.CL$";
       ASSERT_TRUE(MakeNamedPipe(pipe));
       RunningProgram run(dir.path(), output);
-      std::thread stopper([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!dir.Exists("DISPLAY/BULLET1.BB$") && std::chrono::steady_clock::now() < deadline) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        run.Signal(signal);
-        DrainNamedPipe(pipe);
-      });
+      std::thread stopper([&] { StopWhileWriting(dir, pipe, run, signal); });
       const ProgramResult result = run.Wait();
       stopper.join();
 

@@ -1,6 +1,7 @@
 #ifndef ORVANTA_TESTS_PROGRAM_RUNNER_H_
 #define ORVANTA_TESTS_PROGRAM_RUNNER_H_
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,12 +56,15 @@ class RunningProgram {
 
   /// Sends a POSIX signal (see LacksPosixSignals).
   void Signal(int signal) const;
+  /// Ends the run at once, if it has not ended.
+  void Kill() const;
   /// Reads its output to the end and waits for it to end.
   ProgramResult Wait();
 
  private:
-  // The platform's own handles of the run and of its output's read end.
-  std::intptr_t process_ = -1;
+  // The platform's own handles of the run and of its output's read end;
+  // the run's is read by a test's stopping thread while Wait ends it.
+  std::atomic<std::intptr_t> process_ = -1;
   std::intptr_t output_ = -1;
 };
 

@@ -98,14 +98,20 @@ RunningProgram::RunningProgram(const std::string& dir, Output output) {
 }
 
 RunningProgram::~RunningProgram() {
-  if (process_ > 0) {
-    ::kill(static_cast<pid_t>(process_), SIGKILL);
-    ::waitpid(static_cast<pid_t>(process_), nullptr, 0);
+  if (const std::intptr_t process = process_.load(); process > 0) {
+    ::kill(static_cast<pid_t>(process), SIGKILL);
+    ::waitpid(static_cast<pid_t>(process), nullptr, 0);
   }
   if (output_ >= 0) ::close(static_cast<int>(output_));
 }
 
-void RunningProgram::Signal(int signal) const { ::kill(static_cast<pid_t>(process_), signal); }
+void RunningProgram::Signal(int signal) const {
+  // Once the run is waited for, its number may be anyone's (and -1 is
+  // everyone's), so a late signal goes nowhere.
+  if (const std::intptr_t process = process_.load(); process > 0) ::kill(static_cast<pid_t>(process), signal);
+}
+
+void RunningProgram::Kill() const { Signal(SIGKILL); }
 
 ProgramResult RunningProgram::Wait() {
   ProgramResult result;
@@ -118,13 +124,18 @@ ProgramResult RunningProgram::Wait() {
       break;  // the end of a pipe; a terminal whose last user has gone gives EIO
     }
   }
-  const pid_t pid = static_cast<pid_t>(process_);
+  const pid_t pid = static_cast<pid_t>(process_.load());
+  // Waited for without reaping it first, so that no signal can reach
+  // another process given its number in between.
+  siginfo_t ended{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  process_ = -1;
   int raw = 0;
   if (::waitpid(pid, &raw, 0) == pid) {
     if (WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
     else if (WIFSIGNALED(raw)) result.status = 128 + (result.signal = WTERMSIG(raw));
   }
-  process_ = -1;
   return result;
 }
 

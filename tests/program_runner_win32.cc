@@ -81,7 +81,7 @@ RunningProgram::RunningProgram(const std::string& dir, Output output) {
 }
 
 RunningProgram::~RunningProgram() {
-  const HANDLE process = reinterpret_cast<HANDLE>(process_);
+  const HANDLE process = reinterpret_cast<HANDLE>(process_.load());
   if (process_ != -1) {
     ::TerminateProcess(process, 1);
     ::WaitForSingleObject(process, INFINITE);
@@ -92,13 +92,17 @@ RunningProgram::~RunningProgram() {
 
 void RunningProgram::Signal(int) const {}
 
+void RunningProgram::Kill() const {
+  if (const std::intptr_t process = process_.load(); process != -1) ::TerminateProcess(reinterpret_cast<HANDLE>(process), 1);
+}
+
 ProgramResult RunningProgram::Wait() {
   ProgramResult result;
   const HANDLE output = reinterpret_cast<HANDLE>(output_);
   char buffer[4096];
   DWORD n = 0;
   while (output_ != -1 && ::ReadFile(output, buffer, sizeof buffer, &n, nullptr) && n > 0) result.output.append(buffer, n);
-  const HANDLE process = reinterpret_cast<HANDLE>(process_);
+  const HANDLE process = reinterpret_cast<HANDLE>(process_.load());
   ::WaitForSingleObject(process, INFINITE);
   DWORD status = 0;
   if (::GetExitCodeProcess(process, &status)) result.status = static_cast<int>(status);
