@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,7 +89,7 @@ Timing RunQuiet(const std::string& dir, const std::vector<std::string>& argv, st
 }
 
 // Runs `argv` in `dir` on a pseudo-terminal of 80x25, reading all it draws.
-Timing RunOnTerminal(const std::string& dir, const std::vector<std::string>& argv, std::size_t* drawn) {
+Timing RunOnTerminal(const std::string& dir, const std::vector<std::string>& argv) {
   winsize size{};
   size.ws_col = 80;
   size.ws_row = 25;
@@ -101,14 +102,9 @@ Timing RunOnTerminal(const std::string& dir, const std::vector<std::string>& arg
     Exec(dir, argv);
   }
   char buffer[65536];
-  *drawn = 0;
   for (;;) {
     const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n > 0) {
-      *drawn += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
     break;  // EIO once the program has gone
   }
   Timing t = Finish(pid, start);
@@ -142,14 +138,15 @@ struct Times {
   long PeakKilobytes = 0;
 };
 
-// One program's rounds on one BBS.
-void TimeRound(const std::string& dir, const std::vector<std::string>& program, Times* times) {
+// One program's rounds on one BBS; the status of a run that did not end
+// with 0 (a run that fails quickly would look fast), else 0.
+int TimeRound(const std::string& dir, const std::vector<std::string>& program, Times* times) {
   const Timing quiet = RunQuiet(dir, program);
-  std::size_t drawn = 0;
-  const Timing live = RunOnTerminal(dir, program, &drawn);
+  const Timing live = RunOnTerminal(dir, program);
   times->Quiet.push_back(quiet.Seconds);
   times->Live.push_back(live.Seconds);
   times->PeakKilobytes = std::max({times->PeakKilobytes, quiet.PeakKilobytes, live.PeakKilobytes});
+  return quiet.Status != 0 ? quiet.Status : live.Status;
 }
 
 // "name" and what the figure is, as a row's label.
@@ -223,8 +220,14 @@ int main(int argc, char** argv) {
     Times after_times, before_times;
     std::vector<double> grep_times, wc_times;
     for (int r = 0; r < rounds; ++r) {
-      TimeRound(dir, after_run, &after_times);
-      if (!before.empty()) TimeRound(dir, before_run, &before_times);
+      for (const auto& [run, times] : {std::pair{&after_run, &after_times}, std::pair{&before_run, &before_times}}) {
+        if (run == &before_run && before.empty()) continue;
+        if (const int status = TimeRound(dir, *run, times); status != 0) {
+          std::fprintf(stderr, "orvanta-bench-run: %s ended with status %d in %s\n", (*run)[0].c_str(), status,
+                       dir.c_str());
+          return 1;
+        }
+      }
       grep_times.push_back(RunQuiet(dir, grep).Seconds);
       wc_times.push_back(RunQuiet(dir, wc).Seconds);
     }
