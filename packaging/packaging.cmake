@@ -82,9 +82,9 @@ elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 endif()
 # The libraries the program links, as dpkg-shlibdeps finds them. It cannot
-# see a cross compiler's libraries; built from the same source, the program
-# needs the same symbol versions there, so a cross-built package depends on
-# what the native one is found to.
+# see a cross compiler's libraries, so a cross-built package names the
+# lowest versions that give what the arm64 program imports (GLIBC_2.34,
+# GCC_3.0, GLIBCXX_3.4.20).
 if(CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5)")
 else()
