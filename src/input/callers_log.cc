@@ -79,11 +79,8 @@ static_assert(kLogSubstringList.size() <= SubstringSet::kMaxNeedles);
 // that a run makes only the one it uses.
 const SubstringSet& LogSearch(SubstringSet::Marking marking) {
   using Marking = SubstringSet::Marking;
+  if (marking == Marking::kFastest) marking = SubstringSet::Fastest();
   switch (marking) {
-    case Marking::kPlain: {
-      static const SubstringSet plain(kLogSubstringList, kLogBytes, Marking::kPlain);
-      return plain;
-    }
     case Marking::kAvx2: {
       static const SubstringSet avx2(kLogSubstringList, kLogBytes, Marking::kAvx2);
       return avx2;
@@ -92,11 +89,12 @@ const SubstringSet& LogSearch(SubstringSet::Marking marking) {
       static const SubstringSet neon(kLogSubstringList, kLogBytes, Marking::kNeon);
       return neon;
     }
-    case Marking::kFastest:
+    case Marking::kFastest:  // resolved above
+    case Marking::kPlain:
       break;
   }
-  static const SubstringSet fastest(kLogSubstringList, kLogBytes, Marking::kFastest);
-  return fastest;
+  static const SubstringSet plain(kLogSubstringList, kLogBytes, Marking::kPlain);
+  return plain;
 }
 
 // The hour and the speed stand at fixed distances from "called at".
@@ -183,6 +181,11 @@ struct Gathered {
   std::array<std::uint32_t, 1u << kCallSubstrings.size()> call_substrings{};
   std::uint32_t fast_speed_fields = 0;
 };
+// Each table holds every combination of its substrings and no more, so
+// that each bit of a combination names one of them.
+static_assert(Gathered{}.low_activities.size() == 1u << Gathered::kLowActivities &&
+              Gathered{}.high_activities.size() == 1u << (kActivities.size() - Gathered::kLowActivities) &&
+              Gathered{}.call_substrings.size() == 1u << kCallSubstrings.size());
 
 // Raises each counter by the lines whose combination has its bit: bit k of
 // a combination is `counted`[k].
@@ -191,18 +194,17 @@ void RaiseCombinations(CallTally& tally, std::span<const CountedSubstring> count
   for (std::size_t combination = 1; combination < lines_by_combination.size(); ++combination) {
     for (std::size_t bits = combination; bits != 0; bits &= bits - 1) {
       const auto k = static_cast<std::size_t>(std::countr_zero(bits));
-      if (k < counted.size()) Raise(tally.*counted[k].Counter, static_cast<int>(lines_by_combination[combination]));
+      Raise(tally.*counted[k].Counter, static_cast<int>(lines_by_combination[combination]));
     }
   }
 }
 
-void RaiseGathered(CallTally& tally, Gathered& gathered) {
+void RaiseGathered(CallTally& tally, const Gathered& gathered) {
   const std::span<const CountedSubstring> activities(kActivities);
   RaiseCombinations(tally, activities.first(Gathered::kLowActivities), gathered.low_activities);
   RaiseCombinations(tally, activities.subspan(Gathered::kLowActivities), gathered.high_activities);
   RaiseCombinations(tally, kCallSubstrings, gathered.call_substrings);
   Raise(tally.Speed14400Count, static_cast<int>(gathered.fast_speed_fields));
-  gathered = Gathered{};
 }
 
 // `found` as the line search gives it for the call line.

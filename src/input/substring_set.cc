@@ -190,45 +190,6 @@ std::uint32_t SubstringSet::Find(std::string_view line, std::uint32_t stop, std:
   return found;
 }
 
-// The byte at a distance from the anchor that best tells apart the
-// substrings of a group: the one that leaves the fewest to compare
-// whatever the byte, the nearest first.
-void SubstringSet::SplitGroup(std::size_t g, std::size_t first) {
-  auto rows_at = [&](std::ptrdiff_t offset) {
-    std::array<std::uint32_t, 256> rows{};
-    for (std::uint32_t bits = group_needles_[g]; bits != 0; bits &= bits - 1) {
-      const int k = std::countr_zero(bits);
-      const Needle& needle = needles_[static_cast<std::size_t>(k)];
-      const std::ptrdiff_t in_needle = static_cast<std::ptrdiff_t>(needle.AnchorOffset) + offset;
-      for (std::size_t b = 0; b < 256; ++b) {
-        const bool holds = in_needle < 0 || in_needle >= static_cast<std::ptrdiff_t>(needle.Size) ||
-                           static_cast<unsigned char>(needle.Bytes[in_needle]) == b;
-        rows[b] |= std::uint32_t{holds} << k;
-      }
-    }
-    return rows;
-  };
-  auto widest = [](const std::array<std::uint32_t, 256>& rows) {
-    int most = 0;
-    for (std::uint32_t row : rows) most = std::max(most, std::popcount(row));
-    return most;
-  };
-  std::ptrdiff_t split = 0;
-  split_rows_[g] = rows_at(0);
-  int width = std::popcount(group_needles_[g]);
-  for (std::ptrdiff_t distance = 1; distance < 16 && width > 1; ++distance) {
-    for (const std::ptrdiff_t offset : {-distance, distance}) {
-      const auto rows = rows_at(offset);
-      if (const int w = widest(rows); w < width) {
-        split = offset;
-        split_rows_[g] = rows;
-        width = w;
-      }
-    }
-  }
-  by_first_byte_[first] = FirstByte{static_cast<std::uint8_t>(g), static_cast<std::int8_t>(split)};
-}
-
 bool SubstringSet::StraightTable::Spread(std::span<const StraightSlot> slots) {
   for (std::uint32_t multiplier = 0x9E3779B1u, tries = 0; tries < 4096; multiplier += 2, ++tries) {
     Multiplier = multiplier;
@@ -372,14 +333,6 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
     }
   }
 
-  // Sixteen groups: one pair each when there are no more, otherwise pairs
-  // of like first bytes together, so that few places are marked falsely.
-  std::sort(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count));
-  // The groups of substrings by the first byte of their anchor; the one
-  // after the last stays empty, for the bytes that begin none.
-  std::size_t groups = 0;
-  std::array<int, 256> group_of{};
-  group_of.fill(-1);
   for (std::size_t k = 0; k < count; ++k) {
     if (needles[k].empty()) continue;
     const auto [first, second] = keys[k];
@@ -387,13 +340,11 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
     for (int b = 0; b < 256; ++b) {
       if (second == 256 || second == b) by_second_[static_cast<std::size_t>(b)] |= 1u << k;
     }
-    if (group_of[static_cast<std::size_t>(first)] < 0) group_of[static_cast<std::size_t>(first)] = static_cast<int>(groups++);
-    group_needles_[static_cast<std::size_t>(group_of[static_cast<std::size_t>(first)])] |= 1u << k;
   }
-  by_first_byte_.fill(FirstByte{static_cast<std::uint8_t>(groups), 0});
-  for (std::size_t first = 0; first < 256; ++first) {
-    if (group_of[first] >= 0) SplitGroup(static_cast<std::size_t>(group_of[first]), first);
-  }
+
+  // Sixteen groups: one pair each when there are no more, otherwise pairs
+  // of like first bytes together, so that few places are marked falsely.
+  std::sort(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count));
   for (std::size_t a = 0; a < anchor_count; ++a) {
     const std::size_t group = anchor_count <= 16 ? a : a * 16 / anchor_count;
     const std::size_t set_of_eight = group / 8;
@@ -413,9 +364,7 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
 
   PlaceStraightPairs(needles.first(count), keys);
 
-  if (marking == Marking::kFastest) {
-    marking = Runs(Marking::kNeon) ? Marking::kNeon : Runs(Marking::kAvx2) ? Marking::kAvx2 : Marking::kPlain;
-  }
+  if (marking == Marking::kFastest) marking = Fastest();
   if (!Runs(marking)) marking = Marking::kPlain;
   marking_ = marking;
   mark_ = &Marker::Plain;
@@ -433,6 +382,10 @@ std::vector<SubstringSet::Marking> SubstringSet::MarkingsRun() {
     if (Runs(marking)) markings.push_back(marking);
   }
   return markings;
+}
+
+SubstringSet::Marking SubstringSet::Fastest() {
+  return Runs(Marking::kNeon) ? Marking::kNeon : Runs(Marking::kAvx2) ? Marking::kAvx2 : Marking::kPlain;
 }
 
 bool SubstringSet::Runs(Marking marking) {

@@ -35,6 +35,9 @@ class SubstringSet {
   static constexpr std::array<Marking, 3> kEveryMarking = {Marking::kPlain, Marking::kAvx2, Marking::kNeon};
   /// Whether this build, on this processor, marks the way asked.
   static bool Runs(Marking marking);
+  /// The fastest way of marking that this build, on this processor, runs:
+  /// what kFastest stands for.
+  static Marking Fastest();
   /// Every way of marking that this build, on this processor, runs, the
   /// plain one first.
   static std::vector<Marking> MarkingsRun();
@@ -124,16 +127,10 @@ class SubstringSet {
   Marks MarkTail(const char* p, std::size_t left) const;
 
   /// The substrings that may stand with their anchor pair at `at` of the
-  /// `n` bytes at `p`; a zero stands in for the byte behind the last. The
-  /// anchor's first byte gives the place of a byte that tells its
-  /// substrings apart, so that byte is read without waiting on more.
+  /// `n` bytes at `p`; a zero stands in for the byte behind the last.
   std::uint32_t AnchoredAt(const char* p, std::size_t n, std::size_t at) const {
     const auto second = at + 1 < n ? static_cast<unsigned char>(p[at + 1]) : 0;
-    const FirstByte first = by_first_byte_[static_cast<unsigned char>(p[at])];
-    const std::size_t split = at + static_cast<std::size_t>(first.SplitOffset);  // before p: far past n
-    const std::uint32_t row =
-        split < n ? split_rows_[first.Group][static_cast<unsigned char>(p[split])] : group_needles_[first.Group];
-    return row & by_second_[second];
+    return by_first_[static_cast<unsigned char>(p[at])] & by_second_[second];
   }
 
   /// Where a pair leads straight to the one substring that can stand
@@ -174,26 +171,11 @@ class SubstringSet {
   void PlaceStraightPairs(std::span<const std::string_view> needles,
                           const std::array<std::pair<int, int>, kMaxNeedles>& keys);
 
-  /// The substrings anchored at one first byte are a group, told apart by
-  /// one more byte: the one SplitOffset bytes from the anchor, which picks
-  /// a row of those that may stand there.
-  struct FirstByte {
-    std::uint8_t Group = 0;
-    std::int8_t SplitOffset = 0;
-  };
-  /// Chooses the byte that tells group `g` apart.
-  void SplitGroup(std::size_t g, std::size_t first);
-
   std::array<Needle, kMaxNeedles> needles_{};
-  // By each byte: the group it is the anchor's first byte of (the last,
-  // empty one for any other byte), and the substrings whose anchor it
-  // begins and ends. A substring of one byte stands under every second
-  // byte.
-  std::array<FirstByte, 256> by_first_byte_{};
+  // By each byte: the substrings whose anchor it begins and ends. A
+  // substring of one byte stands under every second byte.
   std::array<std::uint32_t, 256> by_first_{};
   std::array<std::uint32_t, 256> by_second_{};
-  std::array<std::uint32_t, kMaxNeedles + 1> group_needles_{};
-  std::array<std::array<std::uint32_t, 256>, kMaxNeedles + 1> split_rows_{};
   std::uint32_t holding_line_end_ = 0;
   StraightTable by_pair_{};
   StraightTable by_told_pair_{};
