@@ -14,12 +14,12 @@
 #include "fuzz/fuzz_targets_common.h"
 #include "input/callers_log.h"
 #include "input/plain_log_scan.h"
-#include "platform/fake_platform.h"
-#include "run/run_state.h"
+#include "input/scan_test_fixture.h"
+#include "platform/text_reader.h"
 
 namespace {
 
-constexpr std::size_t kRealBufferSize = 64 * 1024;
+using orvanta::TextReader;
 
 void CheckConsistent(const orvanta::CallTally& tally) {
   ORVANTA_FUZZ_CHECK(tally.SinceDate.size() <= 8);
@@ -38,19 +38,14 @@ void CheckConsistent(const orvanta::CallTally& tally) {
 
 // The tally of one scan of `log` through a buffer of `buffer_size` bytes.
 std::string ScanText(std::string_view log, std::size_t buffer_size, orvanta::SubstringSet::Marking marking) {
-  orvanta::FakePlatform platform;
-  platform.fs.AddFile("CALLERS.LOG", std::string(log));
-  orvanta::RunState state(platform);
-  state.LogPath = "CALLERS.LOG";
-  std::unique_ptr<orvanta::SequentialFile> file;
-  ORVANTA_FUZZ_CHECK(platform.fs.OpenSequential("CALLERS.LOG", orvanta::NameMatch::kExact, &file) == 0);
-  state.callers_log = std::make_unique<orvanta::TextReader>(std::move(file), buffer_size);
+  orvanta::testing::ScanFixture scan;
+  ORVANTA_FUZZ_CHECK(scan.OpenLog(std::string(log), buffer_size) == 0);
 
-  orvanta::ScanCallersLog(state, marking);  // nothing in a log's content ends the run
+  orvanta::ScanCallersLog(scan.state, marking);  // nothing in a log's content ends the run
 
-  ORVANTA_FUZZ_CHECK(state.callers_log == nullptr);
-  CheckConsistent(state.tally);
-  return orvanta::testing::TallyText(state.tally);
+  ORVANTA_FUZZ_CHECK(scan.state.callers_log == nullptr);
+  CheckConsistent(scan.state.tally);
+  return orvanta::testing::TallyText(scan.state.tally);
 }
 
 }  // namespace
@@ -63,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string expected = orvanta::testing::TallyText(orvanta::testing::PlainLogScan(log));
   for (const auto marking : {orvanta::SubstringSet::Marking::kFastest, orvanta::SubstringSet::Marking::kPlain}) {
     ORVANTA_FUZZ_CHECK(ScanText(log, buffer_size, marking) == expected);
-    if (buffer_size != kRealBufferSize) ORVANTA_FUZZ_CHECK(ScanText(log, kRealBufferSize, marking) == expected);
+    if (buffer_size != TextReader::kDefaultBufferSize) {
+      ORVANTA_FUZZ_CHECK(ScanText(log, TextReader::kDefaultBufferSize, marking) == expected);
+    }
   }
   return 0;
 }

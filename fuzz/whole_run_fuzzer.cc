@@ -29,6 +29,8 @@
 #include "fuzz/fuzz_targets_common.h"
 #include "input/plain_log_scan.h"
 #include "input/plain_user_scan.h"
+#include "output/bulletin_layout.h"
+#include "output/bulletin_test_fixture.h"
 #include "output/sections.h"
 #include "platform/dos_error.h"
 #include "platform/fake_platform.h"
@@ -38,12 +40,15 @@ namespace {
 
 using orvanta::FakeFileSystem;
 using orvanta::FakePlatform;
+using orvanta::kIndent;
+using orvanta::kRuleLine;
+using orvanta::testing::BulletinFixture;
+using orvanta::testing::WithoutEscapes;
 
 constexpr std::string_view kMarker = "\n=====\n";
 constexpr std::string_view kUsersPath = "WORK/SFUSERS.DAT";
 constexpr std::string_view kLogPath = "WORK/CALLERS.LOG";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kIndent = "              ";
 
 // The next part of `input`, up to the marker or the end.
 std::string TakePart(std::string_view& input) {
@@ -130,40 +135,6 @@ std::string LastLine(const orvanta::Screen& screen) {
   return screen.RowText(row);
 }
 
-// `text` without its escape sequences: ESC "[", parameter bytes
-// ("0"-"?"), then one final byte ("@"-"~"), as "\x1B[1;33m" or "\x1B[1J".
-std::string WithoutEscapes(std::string_view text) {
-  std::string plain;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 2, "\x1B[") == 0) {
-      std::size_t end = i + 2;
-      while (end < text.size() && text[end] >= '0' && text[end] <= '?') ++end;
-      if (end < text.size() && text[end] >= '@' && text[end] <= '~') {
-        i = end;
-        continue;
-      }
-    }
-    plain += text[i];
-  }
-  return plain;
-}
-
-// The lines of `text`, each ended by CR LF. Only the part of the bulletin
-// that no user name reaches is read this way: there every line end is the
-// bulletin's own.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  for (std::size_t at = text.find(kLineEnd); at != std::string_view::npos; at = text.find(kLineEnd)) {
-    lines.push_back(text.substr(0, at));
-    text.remove_prefix(at + kLineEnd.size());
-  }
-  return lines;
-}
-
-bool EndsWith(std::string_view text, std::string_view ending) {
-  return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
-}
-
 // The six TOP 15 tables as the plain rankings give them, blank lines
 // included.
 std::string TopTables(const orvanta::Rankings& ranked) {
@@ -181,7 +152,7 @@ std::string TopTables(const orvanta::Rankings& ranked) {
   };
   std::string text;
   for (const auto& table : tables) {
-    text += std::string(table.title) + "\r\n" + std::string(kIndent) + std::string(41, '\xCD') + "\r\n";
+    text += std::string(table.title) + "\r\n" + std::string(kRuleLine) + "\r\n";
     for (int r = 1; r <= 15; ++r) text += orvanta::FormatRankLine(r, (*table.ranking)[r - 1]).str() + "\r\n";
     for (int i = 0; i < table.blank_lines; ++i) text += "\r\n";
   }
@@ -197,13 +168,14 @@ void CheckBulletin(const std::string& plain, const std::string& colour, const st
     ORVANTA_FUZZ_CHECK(WithoutEscapes(colour) == WithoutEscapes(plain));
   }
   // Up to the TOP 15 tables every line end is the bulletin's own: the
-  // BBS's name holds no CR, and no user name stands there.
-  const std::vector<std::string_view> lines = Lines(plain);
+  // BBS's name holds no CR, and no user name stands there, so only that
+  // part is read line by line.
+  const std::vector<std::string> lines = BulletinFixture::Lines(plain);
   ORVANTA_FUZZ_CHECK(lines.size() > 2);
   ORVANTA_FUZZ_CHECK(lines[1] == Cut("                 USER STATISTICS for " + bbs_name + " since " +
                                      tally.SinceDate.str() + ":"));
   std::size_t chart = 2;
-  while (chart < lines.size() && lines[chart].substr(0, 17) != "CONCENTRATION OF ") ++chart;
+  while (chart < lines.size() && !lines[chart].starts_with("CONCENTRATION OF ")) ++chart;
   ORVANTA_FUZZ_CHECK(chart < lines.size());
   ORVANTA_FUZZ_CHECK(lines[chart] == "CONCENTRATION OF " + std::to_string(tally.CallCount) + " CALLS DURING 24 HOURS:");
 
@@ -219,10 +191,9 @@ void CheckBulletin(const std::string& plain, const std::string& colour, const st
       {"Total Downloads .", users.Totals.TotalDownloadFiles},
   };
   for (std::size_t i = 0; i < std::size(totals); ++i) {
-    const std::string_view line = lines[rates + 2 + i];
-    ORVANTA_FUZZ_CHECK(line.substr(0, kIndent.size() + totals[i].label.size()) ==
-                       std::string(kIndent) + std::string(totals[i].label));
-    ORVANTA_FUZZ_CHECK(EndsWith(line, ". " + std::to_string(totals[i].value)));
+    const std::string& line = lines[rates + 2 + i];
+    ORVANTA_FUZZ_CHECK(line.starts_with(std::string(kIndent) + std::string(totals[i].label)));
+    ORVANTA_FUZZ_CHECK(line.ends_with(". " + std::to_string(totals[i].value)));
   }
   // The tables follow the 23 lines of the activity rates.
   std::size_t tables = 0;

@@ -12,35 +12,21 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "output/bulletin_test_fixture.h"
 #include "tests/program_runner.h"
 
 namespace orvanta::testing {
 namespace {
 
-// The .CLR file without its escape sequences: the .BBS file's bytes.
-std::string WithoutEscapes(const std::string& colour) {
-  std::string plain;
-  for (std::size_t i = 0; i < colour.size(); ++i) {
-    if (colour[i] == '\x1B' && i + 1 < colour.size() && colour[i + 1] == '[') {
-      i += 2;
-      while (i < colour.size() && !(colour[i] >= 0x40 && colour[i] <= 0x7E)) ++i;
-      continue;
-    }
-    plain += colour[i];
-  }
-  return plain;
-}
-
 // A bulletin from its first bytes to its last line.
 bool IsWholeBulletin(const std::string& plain) {
-  const std::string last_line = "Statistics updated at ";
-  const auto last = plain.rfind("\r\n", plain.size() >= 3 ? plain.size() - 3 : 0);
-  return plain.rfind(" \xFA\xFA\xFA\xF6", 0) == 0 && plain.size() >= 3 &&
-         plain.compare(plain.size() - 3, 3, ".\r\n") == 0 && last != std::string::npos &&
-         plain.compare(last + 2, last_line.size(), last_line) == 0;
+  if (!plain.starts_with(" \xFA\xFA\xFA\xF6") || !plain.ends_with(".\r\n")) return false;
+  const std::size_t last = plain.rfind("\r\n", plain.size() - 3);  // the line end before the last line
+  return last != std::string::npos && std::string_view(plain).substr(last + 2).starts_with("Statistics updated at ");
 }
 
 // Reads both files of the pair over and over, as a node showing them does.

@@ -7,6 +7,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/fake_platform.h"
+#include "platform/text_reader.h"
 #include "run/run_end.h"
 #include "run/run_state.h"
 
@@ -33,20 +34,14 @@ class ScanFixture {
     platform.fs.OpenRecords(kUsersPath, NameMatch::kExact, &state.users_file);
   }
 
-  void OpenLog(std::string contents) {
+  /// Opens the log, read through a buffer of `buffer_size` bytes (a small
+  /// one makes lines fall across refills); the open's failure number.
+  int OpenLog(std::string contents, std::size_t buffer_size = TextReader::kDefaultBufferSize) {
     platform.fs.AddFile(kLogPath, std::move(contents));
     std::unique_ptr<SequentialFile> file;
-    platform.fs.OpenSequential(kLogPath, NameMatch::kExact, &file);
-    state.callers_log = std::make_unique<TextReader>(std::move(file));
-  }
-
-  /// As OpenLog, read through a buffer of `buffer_size` bytes, so that
-  /// lines fall across refills.
-  void OpenLog(std::string contents, std::size_t buffer_size) {
-    platform.fs.AddFile(kLogPath, std::move(contents));
-    std::unique_ptr<SequentialFile> file;
-    platform.fs.OpenSequential(kLogPath, NameMatch::kExact, &file);
+    const int err = platform.fs.OpenSequential(kLogPath, NameMatch::kExact, &file);
     state.callers_log = std::make_unique<TextReader>(std::move(file), buffer_size);
+    return err;
   }
 
   /// Runs `scan` on the state; the exit status if it ended the run.

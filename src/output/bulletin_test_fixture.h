@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/display_pair.h"
@@ -123,6 +124,25 @@ inline std::vector<ColourPiece> SplitColourLine(const std::string& line) {
   }
   if (pieces.empty()) pieces.push_back({});
   return pieces;
+}
+
+/// `text` without its escape sequences: ESC "[", parameter bytes
+/// ("0"-"?"), then one final byte ("@"-"~"), as "\x1B[1;33m" or "\x1B[1J".
+/// An ESC "[" that no final byte ends stays as it is.
+inline std::string WithoutEscapes(std::string_view text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\x1B[") == 0) {
+      std::size_t end = i + 2;
+      while (end < text.size() && text[end] >= '0' && text[end] <= '?') ++end;
+      if (end < text.size() && text[end] >= '@' && text[end] <= '~') {
+        i = end;
+        continue;
+      }
+    }
+    plain += text[i];
+  }
+  return plain;
 }
 
 /// Whether `code` is one of the eleven sequences that PickColor gives.

@@ -19,7 +19,10 @@ namespace orvanta {
 /// yields an empty line. Every call returns a DOS failure number.
 class TextReader {
  public:
-  explicit TextReader(std::unique_ptr<SequentialFile> file, std::size_t buffer_size = 64 * 1024);
+  /// The buffer that a run reads its text files through.
+  static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
+
+  explicit TextReader(std::unique_ptr<SequentialFile> file, std::size_t buffer_size = kDefaultBufferSize);
 
   /// `*at_end` tells whether no character is left before the end.
   int AtEnd(bool* at_end) {
