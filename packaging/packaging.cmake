@@ -83,10 +83,15 @@ elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
 endif()
 # The libraries the program links, as dpkg-shlibdeps finds them. It cannot
 # see a cross compiler's libraries, so a cross-built package names the
-# lowest versions that give what the arm64 program imports (GLIBC_2.34,
-# GCC_3.0, GLIBCXX_3.4.20).
+# lowest versions that give what the arm64 program imports: GLIBC_2.36 with
+# the C++ runtime linked in (its random device takes arc4random), otherwise
+# GLIBC_2.34, GCC_3.0 and GLIBCXX_3.4.20.
 if(CMAKE_CROSSCOMPILING)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5)")
+  if(ORVANTA_STATIC_CXX_RUNTIME)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36)")
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5)")
+  endif()
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
