@@ -20,6 +20,30 @@ namespace {
 // search anchors each substring at its rarest byte.
 constexpr std::string_view kLogBytes = " 0123456789eorgdlcnEaitIfLNsPAu#S:phDCBMOZRvwm.FTUWxYXVH-KGyJQqb";
 
+// A piece of a callers log, of the lines most logs are made of: the
+// search marks its anchors so as to pass over the byte pairs these hold.
+constexpr std::string_view kTypicalLog =
+    "ANNA BAKER                called at 18:40 on 12-01-26                    9600 baud\r\n"
+    "  ANSI graphics on\r\n"
+    "  Bulletin #405 read\r\n"
+    "  Error Correction: MNP level 5\r\n"
+    "  Download: FILE139.ZIP via Zmodem, 182k\r\n"
+    "  Entered Public message #396\r\n"
+    "  Executed door #786\r\n"
+    "  Upload: NEW12.ZIP via Zmodem, 182k\r\n"
+    "  Entered Non-Public message #12\r\n"
+    "  Sent Private mail\r\n"
+    "WALT REED                 called at 22:48 on 12-01-26                    LOCAL LOG\r\n"
+    "  Request for chat with sysop\r\n"
+    "  NEW USER registered\r\n"
+    "  Changed password\r\n"
+    "  Incorrect password given\r\n"
+    "  Comment left for sysop\r\n"
+    "  Answered the questionnaire\r\n"
+    "     Logged off\r\n"
+    "     Time left: 12 minutes\r\n";
+constexpr SubstringSet::Lines kLogLines = {kLogBytes, kTypicalLog};
+
 // A substring of the host BBS's own words, case and leading blanks
 // included, and the counter that a line holding it raises.
 struct CountedSubstring {
@@ -82,18 +106,18 @@ const SubstringSet& LogSearch(SubstringSet::Marking marking) {
   if (marking == Marking::kFastest) marking = SubstringSet::Fastest();
   switch (marking) {
     case Marking::kAvx2: {
-      static const SubstringSet avx2(kLogSubstringList, kLogBytes, Marking::kAvx2);
+      static const SubstringSet avx2(kLogSubstringList, kLogLines, Marking::kAvx2);
       return avx2;
     }
     case Marking::kNeon: {
-      static const SubstringSet neon(kLogSubstringList, kLogBytes, Marking::kNeon);
+      static const SubstringSet neon(kLogSubstringList, kLogLines, Marking::kNeon);
       return neon;
     }
     case Marking::kFastest:  // resolved above
     case Marking::kPlain:
       break;
   }
-  static const SubstringSet plain(kLogSubstringList, kLogBytes, Marking::kPlain);
+  static const SubstringSet plain(kLogSubstringList, kLogLines, Marking::kPlain);
   return plain;
 }
 

@@ -55,16 +55,14 @@ struct Marker {
   // 32 places at a time: each half of each of the two bytes of a pair
   // picks, by a shuffle, the groups of anchor pairs that it may belong
   // to; a place where the four agree on a group may hold an anchor pair.
-  // Whatever the number of substrings, this is the same eight shuffles.
+  // Whatever the number of substrings, this is the same four shuffles.
   // (No lambdas or arrays of registers here: the one would not take the
   // function's target, the other was kept on the stack.)
   __attribute__((target("avx2"))) static void WithAvx2(const SubstringSet& set, const char* p, std::size_t windows,
                                                         Marks* marks) {
 #define ORVANTA_GROUP_TABLE(t) _mm256_load_si256(reinterpret_cast<const __m256i*>(set.nibble_groups_[t].data()))
-    const __m256i first_low_a = ORVANTA_GROUP_TABLE(0), first_high_a = ORVANTA_GROUP_TABLE(1);
-    const __m256i second_low_a = ORVANTA_GROUP_TABLE(2), second_high_a = ORVANTA_GROUP_TABLE(3);
-    const __m256i first_low_b = ORVANTA_GROUP_TABLE(4), first_high_b = ORVANTA_GROUP_TABLE(5);
-    const __m256i second_low_b = ORVANTA_GROUP_TABLE(6), second_high_b = ORVANTA_GROUP_TABLE(7);
+    const __m256i first_low_groups = ORVANTA_GROUP_TABLE(0), first_high_groups = ORVANTA_GROUP_TABLE(1);
+    const __m256i second_low_groups = ORVANTA_GROUP_TABLE(2), second_high_groups = ORVANTA_GROUP_TABLE(3);
 #undef ORVANTA_GROUP_TABLE
     const __m256i low_half = _mm256_set1_epi8(0x0F);
     const __m256i line_end = _mm256_set1_epi8(SubstringSet::kLineEnd);
@@ -80,17 +78,11 @@ struct Marker {
         const __m256i first_high = _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half);
         const __m256i second_low = _mm256_and_si256(second, low_half);
         const __m256i second_high = _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half);
-        const __m256i groups_a =
-            _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(first_low_a, first_low),
-                                              _mm256_shuffle_epi8(first_high_a, first_high)),
-                             _mm256_and_si256(_mm256_shuffle_epi8(second_low_a, second_low),
-                                              _mm256_shuffle_epi8(second_high_a, second_high)));
-        const __m256i groups_b =
-            _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(first_low_b, first_low),
-                                              _mm256_shuffle_epi8(first_high_b, first_high)),
-                             _mm256_and_si256(_mm256_shuffle_epi8(second_low_b, second_low),
-                                              _mm256_shuffle_epi8(second_high_b, second_high)));
-        const __m256i none = _mm256_cmpeq_epi8(_mm256_or_si256(groups_a, groups_b), _mm256_setzero_si256());
+        const __m256i groups = _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(first_low_groups, first_low),
+                                                                 _mm256_shuffle_epi8(first_high_groups, first_high)),
+                                                _mm256_and_si256(_mm256_shuffle_epi8(second_low_groups, second_low),
+                                                                 _mm256_shuffle_epi8(second_high_groups, second_high)));
+        const __m256i none = _mm256_cmpeq_epi8(groups, _mm256_setzero_si256());
         const auto anchors = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
         const auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, line_end)));
         window.Anchors |= std::uint64_t{anchors} << half;
@@ -115,10 +107,8 @@ struct Marker {
 
   static void WithNeon(const SubstringSet& set, const char* p, std::size_t windows, Marks* marks) {
     const auto table = [&set](std::size_t t) { return vld1q_u8(set.nibble_groups_[t].data()); };
-    const uint8x16_t first_low_a = table(0), first_high_a = table(1);
-    const uint8x16_t second_low_a = table(2), second_high_a = table(3);
-    const uint8x16_t first_low_b = table(4), first_high_b = table(5);
-    const uint8x16_t second_low_b = table(6), second_high_b = table(7);
+    const uint8x16_t first_low_groups = table(0), first_high_groups = table(1);
+    const uint8x16_t second_low_groups = table(2), second_high_groups = table(3);
     const uint8x16_t low_half = vdupq_n_u8(0x0F);
     const uint8x16_t line_end = vdupq_n_u8(static_cast<std::uint8_t>(SubstringSet::kLineEnd));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
@@ -129,13 +119,10 @@ struct Marker {
         const uint8x16_t second = vld1q_u8(bytes + 16 * q + 1);
         const uint8x16_t first_low = vandq_u8(first, low_half), first_high = vshrq_n_u8(first, 4);
         const uint8x16_t second_low = vandq_u8(second, low_half), second_high = vshrq_n_u8(second, 4);
-        const uint8x16_t groups_a =
-            vandq_u8(vandq_u8(vqtbl1q_u8(first_low_a, first_low), vqtbl1q_u8(first_high_a, first_high)),
-                     vandq_u8(vqtbl1q_u8(second_low_a, second_low), vqtbl1q_u8(second_high_a, second_high)));
-        const uint8x16_t groups_b =
-            vandq_u8(vandq_u8(vqtbl1q_u8(first_low_b, first_low), vqtbl1q_u8(first_high_b, first_high)),
-                     vandq_u8(vqtbl1q_u8(second_low_b, second_low), vqtbl1q_u8(second_high_b, second_high)));
-        anchors[q] = vtstq_u8(vorrq_u8(groups_a, groups_b), vorrq_u8(groups_a, groups_b));
+        const uint8x16_t groups =
+            vandq_u8(vandq_u8(vqtbl1q_u8(first_low_groups, first_low), vqtbl1q_u8(first_high_groups, first_high)),
+                     vandq_u8(vqtbl1q_u8(second_low_groups, second_low), vqtbl1q_u8(second_high_groups, second_high)));
+        anchors[q] = vtstq_u8(groups, groups);
         ends[q] = vceqq_u8(first, line_end);
       }
       marks[w].Anchors = Bits(anchors[0], anchors[1], anchors[2], anchors[3]);
@@ -297,9 +284,116 @@ void SubstringSet::PlaceStraightPairs(std::span<const std::string_view> needles,
   by_pair_.Spread(pairs);
 }
 
-SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::string_view common_to_rare,
-                           Marking marking) {
-  auto rarity = [common_to_rare](char c) {
+// Eight groups: a pair each when there are no more, otherwise groups
+// joined two at a time, each time the two whose join marks least that is
+// no anchor pair: the pairs of the typical text above all, then pairs by
+// how common their bytes are. A group marks every pair of the halves of
+// bytes its pairs have, so pairs that share a byte or a half go well
+// together.
+void SubstringSet::GroupAnchors(std::span<const std::pair<int, int>> anchors, const Lines& lines) {
+  // A group's halves: sixteen bits each for the values of the first
+  // byte's low and high half, then the second's, that its pairs have. A
+  // group marks a pair whose four halves it has.
+  auto halves_of = [](unsigned first, unsigned second) {
+    return std::uint64_t{1} << (first & 15) | std::uint64_t{1} << (16 + (first >> 4)) |
+           std::uint64_t{1} << (32 + (second & 15)) | std::uint64_t{1} << (48 + (second >> 4));
+  };
+  // The typical text's pairs that are no anchor pair, by their halves.
+  std::vector<std::uint64_t> seen;
+  const std::string_view typical = lines.Typical;
+  for (std::size_t i = 0; i + 1 < typical.size(); ++i) {
+    const auto first = static_cast<unsigned char>(typical[i]);
+    const auto second = static_cast<unsigned char>(typical[i + 1]);
+    if ((by_first_[first] & by_second_[second]) == 0) seen.push_back(halves_of(first, second));
+  }
+  // A byte that CommonToRare names weighs more the more common it is;
+  // one it leaves out weighs one. A typical pair outweighs any two bytes.
+  const std::uint64_t named = lines.CommonToRare.size();
+  std::array<std::uint64_t, 256> weight;
+  weight.fill(1);
+  for (std::size_t at = named; at-- > 0;) weight[static_cast<unsigned char>(lines.CommonToRare[at])] = named + 1 - at;
+  const std::uint64_t typical_weight = 64 * (named + 1) * (named + 1);
+  auto bytes_weight = [&weight](std::uint64_t halves) {  // of the byte in the low 32 bits
+    std::uint64_t sum = 0;
+    for (std::uint64_t highs = (halves >> 16) & 0xFFFF; highs != 0; highs &= highs - 1) {
+      for (std::uint64_t lows = halves & 0xFFFF; lows != 0; lows &= lows - 1) {
+        sum += weight[static_cast<std::size_t>(std::countr_zero(highs) << 4 | std::countr_zero(lows))];
+      }
+    }
+    return sum;
+  };
+  // Each pair once, with how often it is seen.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> seen_often;
+  auto cost = [&](std::uint64_t halves) {
+    std::uint64_t sum = bytes_weight(halves) * bytes_weight(halves >> 32);
+    for (const auto& [pair, often] : seen_often) sum += (pair & ~halves) == 0 ? often : 0;
+    return static_cast<std::int64_t>(sum);
+  };
+
+  std::vector<std::uint64_t> groups;
+  std::uint64_t every = 0;
+  for (const auto& [first, second] : anchors) {
+    // A substring of one byte stands before every second byte.
+    const std::uint64_t any_second = 0xFFFF'FFFF'0000'0000;
+    groups.push_back(second == 256 ? (halves_of(static_cast<unsigned>(first), 0) | any_second)
+                                   : halves_of(static_cast<unsigned>(first), static_cast<unsigned>(second)));
+    every |= groups.back();
+  }
+  std::erase_if(seen, [every](std::uint64_t pair) { return (pair & ~every) != 0; });  // no group could mark it
+  std::sort(seen.begin(), seen.end());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    if (i == 0 || seen[i] != seen[i - 1]) seen_often.emplace_back(seen[i], 0);
+    seen_often.back().second += typical_weight;
+  }
+  // The cost of each group and of each two joined, worked out again only
+  // for a group just joined.
+  const std::size_t count = groups.size();
+  std::vector<std::int64_t> costs(count * (count + 1));
+  auto alone = [&](std::size_t a) -> std::int64_t& { return costs[a * (count + 1) + count]; };
+  auto together = [&](std::size_t a, std::size_t b) -> std::int64_t& {
+    return costs[std::min(a, b) * (count + 1) + std::max(a, b)];
+  };
+  std::vector<bool> joined_away(count);
+  for (std::size_t a = 0; a < count; ++a) {
+    alone(a) = cost(groups[a]);
+    for (std::size_t b = a + 1; b < count; ++b) together(a, b) = cost(groups[a] | groups[b]);
+  }
+  for (std::size_t left = count; left > 8; --left) {
+    std::size_t best_a = count, best_b = count;
+    std::int64_t best_added = 0;
+    for (std::size_t a = 0; a < count; ++a) {
+      for (std::size_t b = a + 1; b < count && !joined_away[a]; ++b) {
+        const std::int64_t added = together(a, b) - alone(a) - alone(b);
+        if (!joined_away[b] && (best_a == count || added < best_added)) {
+          best_added = added;
+          best_a = a;
+          best_b = b;
+        }
+      }
+    }
+    groups[best_a] |= groups[best_b];
+    alone(best_a) = together(best_a, best_b);
+    joined_away[best_b] = true;
+    for (std::size_t other = 0; other < count; ++other) {
+      if (other != best_a && !joined_away[other]) together(best_a, other) = cost(groups[best_a] | groups[other]);
+    }
+  }
+
+  for (std::size_t g = 0, bit = 1; g < count; ++g) {
+    if (joined_away[g]) continue;
+    for (std::size_t table = 0; table < nibble_groups_.size(); ++table) {
+      for (std::size_t nibble = 0; nibble < 16; ++nibble) {
+        if (((groups[g] >> (16 * table + nibble)) & 1) == 0) continue;
+        nibble_groups_[table][nibble] |= static_cast<std::uint8_t>(bit);
+        nibble_groups_[table][nibble + 16] |= static_cast<std::uint8_t>(bit);
+      }
+    }
+    bit <<= 1;
+  }
+}
+
+SubstringSet::SubstringSet(std::span<const std::string_view> needles, const Lines& lines, Marking marking) {
+  auto rarity = [common_to_rare = lines.CommonToRare](char c) {
     const std::size_t at = common_to_rare.find(c);
     return at == std::string_view::npos ? common_to_rare.size() : at;
   };
@@ -342,25 +436,8 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, std::strin
     }
   }
 
-  // Sixteen groups: one pair each when there are no more, otherwise pairs
-  // of like first bytes together, so that few places are marked falsely.
   std::sort(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count));
-  for (std::size_t a = 0; a < anchor_count; ++a) {
-    const std::size_t group = anchor_count <= 16 ? a : a * 16 / anchor_count;
-    const std::size_t set_of_eight = group / 8;
-    const auto bit = static_cast<std::uint8_t>(1u << (group % 8));
-    auto mark = [&](std::size_t table, int nibble) {
-      nibble_groups_[set_of_eight * 4 + table][static_cast<std::size_t>(nibble)] |= bit;
-      nibble_groups_[set_of_eight * 4 + table][static_cast<std::size_t>(nibble) + 16] |= bit;
-    };
-    const auto [first, second] = anchors[a];
-    mark(0, first & 15);
-    mark(1, first >> 4);
-    for (int nibble = 0; nibble < 16; ++nibble) {
-      if (second == 256 || nibble == (second & 15)) mark(2, nibble);
-      if (second == 256 || nibble == (second >> 4)) mark(3, nibble);
-    }
-  }
+  GroupAnchors(std::span(anchors).first(anchor_count), lines);
 
   PlaceStraightPairs(needles.first(count), keys);
 

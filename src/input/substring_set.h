@@ -42,12 +42,21 @@ class SubstringSet {
   /// plain one first.
   static std::vector<Marking> MarkingsRun();
 
+  /// What is known of the lines to be searched: their bytes from the most
+  /// to the least common, bytes left out counting as rarer than all
+  /// named, and a typical piece of them, whose byte pairs the marking is
+  /// made to pass over.
+  struct Lines {
+    std::string_view CommonToRare;
+    std::string_view Typical;
+  };
+
   /// Substring k is bit k of a result; an empty one is never found. The
-  /// substrings' bytes must outlive the set. `common_to_rare` lists bytes
-  /// from the most to the least common in the lines to be searched; bytes
-  /// it leaves out count as rarer than all it names.
+  /// substrings' bytes, and those `lines` names, must outlive the set.
+  SubstringSet(std::span<const std::string_view> needles, const Lines& lines, Marking marking = Marking::kFastest);
   SubstringSet(std::span<const std::string_view> needles, std::string_view common_to_rare,
-               Marking marking = Marking::kFastest);
+               Marking marking = Marking::kFastest)
+      : SubstringSet(needles, Lines{common_to_rare, {}}, marking) {}
   SubstringSet(std::initializer_list<std::string_view> needles, std::string_view common_to_rare,
                Marking marking = Marking::kFastest)
       : SubstringSet(std::span<const std::string_view>(needles.begin(), needles.size()), common_to_rare, marking) {}
@@ -179,11 +188,13 @@ class SubstringSet {
   std::uint32_t holding_line_end_ = 0;
   StraightTable by_pair_{};
   StraightTable by_told_pair_{};
-  // For marking with byte shuffles: the anchor pairs in sixteen groups,
-  // two sets of eight bits; for each set, which groups a low and a high
-  // half of the first and of the second byte can belong to, twice over
-  // for 32-byte registers.
-  alignas(32) std::array<std::array<std::uint8_t, 32>, 8> nibble_groups_{};
+  // For marking with byte shuffles: the anchor pairs in eight groups, a
+  // bit each; which groups a low and a high half of the first and of the
+  // second byte can belong to, twice over for 32-byte registers.
+  alignas(32) std::array<std::array<std::uint8_t, 32>, 4> nibble_groups_{};
+  /// Fills nibble_groups_ with the distinct anchor pairs, each the first
+  /// byte and the second or 256 for any.
+  void GroupAnchors(std::span<const std::pair<int, int>> anchors, const Lines& lines);
   MarkFunction mark_ = nullptr;
   Marking marking_ = Marking::kPlain;
 };
