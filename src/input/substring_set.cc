@@ -56,8 +56,11 @@ struct Marker {
   // picks, by a shuffle, the groups of anchor pairs that it may belong
   // to; a place where the four agree on a group may hold an anchor pair.
   // Whatever the number of substrings, this is the same four shuffles.
+  // When no anchor pair holds a byte above 127, a byte's low half needs
+  // no cutting out: a shuffle gives no group for such a byte.
   // (No lambdas or arrays of registers here: the one would not take the
   // function's target, the other was kept on the stack.)
+  template <bool kSevenBitAnchors>
   __attribute__((target("avx2"))) static void WithAvx2(const SubstringSet& set, const char* p, std::size_t windows,
                                                         Marks* marks) {
 #define ORVANTA_GROUP_TABLE(t) _mm256_load_si256(reinterpret_cast<const __m256i*>(set.nibble_groups_[t].data()))
@@ -66,29 +69,28 @@ struct Marker {
 #undef ORVANTA_GROUP_TABLE
     const __m256i low_half = _mm256_set1_epi8(0x0F);
     const __m256i line_end = _mm256_set1_epi8(SubstringSet::kLineEnd);
-    for (std::size_t w = 0; w < windows; ++w, p += SubstringSet::kWindow) {
-      Marks window;
-      // Both halves written out, so that their marks are put together
-      // without a loop or a read of what the first half left.
+    const __m256i any_group = _mm256_set1_epi8(0x7F);
+    for (const char* const end = p + windows * SubstringSet::kWindow; p != end; p += SubstringSet::kWindow, ++marks) {
+      // Both halves written out, each half's marks stored as the low or
+      // the high half of the window's (this is a little-endian machine).
 #pragma GCC unroll 2
       for (std::size_t half = 0; half < SubstringSet::kWindow; half += 32) {
         const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half));
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half + 1));
-        const __m256i first_low = _mm256_and_si256(first, low_half);
+        const __m256i first_low = kSevenBitAnchors ? first : _mm256_and_si256(first, low_half);
         const __m256i first_high = _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half);
-        const __m256i second_low = _mm256_and_si256(second, low_half);
+        const __m256i second_low = kSevenBitAnchors ? second : _mm256_and_si256(second, low_half);
         const __m256i second_high = _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half);
         const __m256i groups = _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(first_low_groups, first_low),
                                                                  _mm256_shuffle_epi8(first_high_groups, first_high)),
                                                 _mm256_and_si256(_mm256_shuffle_epi8(second_low_groups, second_low),
                                                                  _mm256_shuffle_epi8(second_high_groups, second_high)));
-        const __m256i none = _mm256_cmpeq_epi8(groups, _mm256_setzero_si256());
-        const auto anchors = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
+        // Any group raises the top bit of 0x7F.
+        const auto anchors = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_adds_epu8(groups, any_group)));
         const auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, line_end)));
-        window.Anchors |= std::uint64_t{anchors} << half;
-        window.LineEnds |= std::uint64_t{ends} << half;
+        std::memcpy(reinterpret_cast<char*>(&marks->Anchors) + half / 8, &anchors, sizeof anchors);
+        std::memcpy(reinterpret_cast<char*>(&marks->LineEnds) + half / 8, &ends, sizeof ends);
       }
-      marks[w] = window;
     }
   }
 #endif
@@ -437,6 +439,9 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, const Line
   }
 
   std::sort(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count));
+  [[maybe_unused]] const bool seven_bit_anchors =
+      std::all_of(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count),
+                  [](const std::pair<int, int>& anchor) { return anchor.first < 128 && anchor.second < 128; });
   GroupAnchors(std::span(anchors).first(anchor_count), lines);
 
   PlaceStraightPairs(needles.first(count), keys);
@@ -446,7 +451,7 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, const Line
   marking_ = marking;
   mark_ = &Marker::Plain;
 #if defined(ORVANTA_MARK_WITH_AVX2)
-  if (marking == Marking::kAvx2) mark_ = &Marker::WithAvx2;
+  if (marking == Marking::kAvx2) mark_ = seven_bit_anchors ? &Marker::WithAvx2<true> : &Marker::WithAvx2<false>;
 #endif
 #if defined(ORVANTA_MARK_WITH_NEON)
   if (marking == Marking::kNeon) mark_ = &Marker::WithNeon;

@@ -57,6 +57,31 @@ TEST(SubstringSet, FindsWhatASearchForEachSubstringFinds) {
   }
 }
 
+// Bytes above 127, in the substrings and in the lines, with the same low
+// or high halves as the substrings' bytes below 128.
+TEST(SubstringSet, FindsWhatASearchFindsWithBytesAbove127) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> needles;
+  };
+  const std::vector<Case> cases = {
+      {"anchors below 128", {"ANSI", "called at", "Bullet", "q\x7F"}},
+      {"anchors above 127", {"\xC1NSI", "caf\xE9s", "\xB0\xB1\xB2", "ca", "\xFF\xFF"}},
+  };
+  const std::string alphabet = "ANSIcaled tBuq\x7F\xC1\xCE\xD3\xC9\xE3\xE1\xB0\xB1\xB2\xE9\xFF";
+  for (const Case& c : cases) {
+    for (const auto marking : SubstringSet::MarkingsRun()) {
+      const SubstringSet set(std::span<const std::string_view>(c.needles), " ac", marking);
+      std::mt19937 random(20261225);
+      for (int round = 0; round < 5000; ++round) {
+        const std::string line = RandomLine(random, round, alphabet, c.needles);
+        ASSERT_EQ(set.Find(line), Expected(c.needles, line))
+            << c.name << ", marking " << static_cast<int>(marking) << ": \"" << line << '"';
+      }
+    }
+  }
+}
+
 TEST(SubstringSet, FindsSubstringsAtEveryPlaceOfABlock) {
   const std::vector<std::string_view> needles = {"Download", "ANSI", " Public", "xq"};
   for (const auto marking : SubstringSet::MarkingsRun()) {
