@@ -56,7 +56,7 @@ class Platform {
   virtual void Present(const Screen& screen, bool final) = 0;
   /// Whether a frame presented now would be drawn. Until one is, the
   /// console may hold back a change that nobody could see.
-  virtual bool FrameDue() { return true; }
+  virtual bool FrameDue() = 0;
 };
 
 /// The machine this runs on: its file system, clock and terminal, with the

@@ -68,33 +68,37 @@ void Console::WriteLine(std::initializer_list<std::string_view> pieces) {
   Present(false);
 }
 
-void Console::ShowOtherCounter(int row, std::string_view text, std::int32_t number, bool broke) {
+void Console::ShowOtherCounter(const CounterLine& line, std::int32_t number, bool broke) {
   if (broke) {
     // Noticed at this counter's write, after it has moved the cursor.
     SettleCounter();
     Use(ConsoleColors::kCounter);
-    screen_.GotoXY(50, row);
+    screen_.GotoXY(50, line.Row);
     EndByBreak();
   }
   // The held counter is covered by this one when it is the same text with
   // a number at least as long; otherwise it goes on the screen first.
-  if (held_.Row != 0 && (held_.Row != row || held_.Text != text || number < held_.Number || held_.Number < 0)) {
+  if (held_.Line != nullptr && (held_.Line->Row != line.Row || held_.Line->Text != line.Text ||
+                                number < held_.Number || held_.Number < 0)) {
     WriteCounter();
   }
-  held_ = HeldCounter{row, text, number};
+  held_ = HeldCounter{&line, number};
+  growing_ = number >= 0 ? &line : nullptr;
   if (platform_.FrameDue()) Present(false);
 }
 
 void Console::WriteCounter() const {
   const HeldCounter counter = held_;
   held_ = HeldCounter{};
+  growing_ = nullptr;
   const Pair pair = ColorsOf(ConsoleColors::kCounter);
   screen_.SetColors(pair.Foreground, pair.Background);
-  screen_.GotoXY(50, counter.Row);
+  screen_.GotoXY(50, counter.Line->Row);
   // Put together on the stack: this runs for every counter that is seen.
   char text[64];
-  std::memcpy(text, counter.Text.data(), counter.Text.size());
-  char* end = std::to_chars(text + counter.Text.size(), text + sizeof text, counter.Number).ptr;
+  const std::string_view head = counter.Line->Text;
+  std::memcpy(text, head.data(), head.size());
+  char* end = std::to_chars(text + head.size(), text + sizeof text, counter.Number).ptr;
   std::memcpy(end, ".. ", 3);
   screen_.Write(std::string_view(text, static_cast<std::size_t>(end + 3 - text)));
 }

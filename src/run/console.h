@@ -18,6 +18,13 @@ enum class ConsoleColors {
   kCounter,  // red on light grey: the record and call counters
 };
 
+/// A line of the progress screen that shows a counter: its row and the
+/// text before the number.
+struct CounterLine {
+  int Row;
+  std::string_view Text;
+};
+
 /// The progress screen: every text of the run goes through here. A
 /// keyboard break is noticed at the next write: the screen shows "^C", the
 /// line ends and the run ends with status 255. A stop request is noticed
@@ -45,19 +52,19 @@ class Console {
   /// Lets a keyboard break that has come end the run now, as the next
   /// write would, for a step that must not go ahead after one.
   void NoticeBreak() { CheckBreak(); }
-  /// `text`, `number` and ".. " at column 50 of `row` in the counter
-  /// colours, over what the row holds. `text` must outlive the console.
-  void ShowCounter(int row, std::string_view text, std::int32_t number) {
+  /// `line`'s text, `number` and ".. " at column 50 of its row in the
+  /// counter colours, over what the row holds. `line` must outlive the
+  /// console: the same counter shown again is told by its place.
+  void ShowCounter(const CounterLine& line, std::int32_t number) {
     // Once for every record and call: the same counter grown, with no
     // break and no frame due, is only remembered.
     const bool broke = platform_.TakeBreak();
-    if (!broke && held_.Row == row && held_.Text.data() == text.data() && held_.Text.size() == text.size() &&
-        number >= held_.Number && held_.Number >= 0) {
+    if (!broke && growing_ == &line && number >= held_.Number) {
       held_.Number = number;
       if (platform_.FrameDue()) Present(false);
       return;
     }
-    ShowOtherCounter(row, text, number, broke);
+    ShowOtherCounter(line, number, broke);
   }
 
   const Screen& screen() const {
@@ -73,34 +80,36 @@ class Console {
  private:
   /// A counter shown but not yet written into the screen's cells.
   struct HeldCounter {
-    int Row = 0;  // 0: none held
-    std::string_view Text;
+    const CounterLine* Line = nullptr;  // none held
     std::int32_t Number = 0;
   };
 
   void CheckBreak();
   [[noreturn]] void EndByBreak();
-  void ShowOtherCounter(int row, std::string_view text, std::int32_t number, bool broke);
+  void ShowOtherCounter(const CounterLine& line, std::int32_t number, bool broke);
   // Const, as looking at the screen settles it too.
   void SettleCounter() const {
-    if (held_.Row != 0) WriteCounter();
+    if (held_.Line != nullptr) WriteCounter();
   }
   void WriteCounter() const;
 
   Platform& platform_;
   mutable Screen screen_;
   mutable HeldCounter held_;
+  // The held counter's line while its number is not negative, which a
+  // counter on the same line with a number as large covers; else none.
+  mutable const CounterLine* growing_ = nullptr;
 };
 
 /// " Processing record #N.. " at column 50, row 4, in the counter colours.
 inline void ShowRecordCounter(Console& console, std::int32_t record_number) {
-  static constexpr std::string_view kText = " Processing record #";
-  console.ShowCounter(4, kText, record_number);
+  static constexpr CounterLine kLine{4, " Processing record #"};
+  console.ShowCounter(kLine, record_number);
 }
 /// " Processing call #N.. " at column 50, row 6, in the counter colours.
 inline void ShowCallCounter(Console& console, std::int32_t call_number) {
-  static constexpr std::string_view kText = " Processing call #";
-  console.ShowCounter(6, kText, call_number);
+  static constexpr CounterLine kLine{6, " Processing call #"};
+  console.ShowCounter(kLine, call_number);
 }
 
 /// "√  Aborting.." as a line in the step colours, then exit status 0.

@@ -382,6 +382,7 @@ class CountingPlatform final : public Platform {
   int RandomBelow(int bound) override { return fake_.RandomBelow(bound); }
   std::uint64_t MemoryAvailable() override { return fake_.MemoryAvailable(); }
   bool TakeBreak() override { return fake_.TakeBreak(); }
+  bool FrameDue() override { return fake_.FrameDue(); }
   void Present(const Screen& screen, bool final) override {
     if (final) ++finals;
     fake_.Present(screen, final);
