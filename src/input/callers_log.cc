@@ -170,30 +170,6 @@ std::int32_t FieldNumber(std::string_view line, std::size_t from, std::size_t wi
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
-// The hour field at `from`; two digits, as the host BBS writes it, at once.
-std::int32_t HourField(std::string_view line, std::size_t from) {
-  if (from + kHourWidth <= line.size() && IsDigit(line[from]) && IsDigit(line[from + 1])) {
-    return (line[from] - '0') * 10 + (line[from + 1] - '0');
-  }
-  return FieldNumber(line, from, kHourWidth);
-}
-
-// Whether the speed field at `from` reads above the fastest named speed.
-// The host BBS writes five digits or blanks and four digits, which are
-// settled at once; anything else is read by the rule.
-bool SpeedAboveNamed(std::string_view line, std::size_t from) {
-  if (from + kSpeedWidth <= line.size()) {
-    const char* f = line.data() + from;
-    const bool four_digits = IsDigit(f[1]) && IsDigit(f[2]) && IsDigit(f[3]) && IsDigit(f[4]);
-    if (four_digits && f[0] == ' ') return false;  // at most 9999
-    if (four_digits && IsDigit(f[0])) {
-      return (f[0] - '0') * 10000 + (f[1] - '0') * 1000 + (f[2] - '0') * 100 + (f[3] - '0') * 10 + (f[4] - '0') >
-             kFastestNamedSpeed;
-    }
-  }
-  return FieldNumber(line, from, kSpeedWidth) > kFastestNamedSpeed;
-}
-
 // What the lines raise, gathered while the log is read and put into the
 // tally at its end: a line raises its counters through one count of the
 // combination of substrings it holds, not one by one. A counter depends on
@@ -231,18 +207,48 @@ void RaiseGathered(CallTally& tally, const Gathered& gathered) {
   Raise(tally.Speed14400Count, static_cast<int>(gathered.fast_speed_fields));
 }
 
-// `found` as the line search gives it for the call line.
-[[gnu::noinline]] void CountCall(RunState& state, Gathered& gathered, std::string_view line, std::uint32_t found,
-                                 std::size_t called_at) {
-  CallTally& tally = state.tally;
-  Raise(tally.CallCount);
-  ShowCallCounter(state.console, tally.CallCount);
-
-  const std::int32_t hour = HourField(line, called_at + kHourOffset);
+// The hour and the speed of a call line, from "called at" to its end,
+// each field read by the rule.
+[[gnu::noinline]] void CountCallFieldsByRule(CallTally& tally, Gathered& gathered, std::string_view call) {
+  const std::int32_t hour = FieldNumber(call, kHourOffset, kHourWidth);
   if (hour >= 0 && hour < static_cast<std::int32_t>(tally.HourCount.size())) Raise(tally.HourCount[hour]);
+  gathered.fast_speed_fields += FieldNumber(call, kSpeedOffset, kSpeedWidth) > kFastestNamedSpeed;
+}
 
+// Whether five characters are decimal digits above the fastest named speed.
+bool FiveDigitsAboveNamed(const char* f) {
+  return IsDigit(f[0]) && IsDigit(f[1]) && IsDigit(f[2]) && IsDigit(f[3]) && IsDigit(f[4]) &&
+         (f[0] - '0') * 10000 + (f[1] - '0') * 1000 + (f[2] - '0') * 100 + (f[3] - '0') * 10 + (f[4] - '0') >
+             kFastestNamedSpeed;
+}
+
+// The hour and the speed of a call line, from "called at" to its end. The
+// host BBS writes two digits for the hour and five digits, or a blank and
+// four, for the speed, which are read at once. Only five decimal digits or
+// "$" and four hex digits can read above the fastest named speed: fewer
+// digits, a blank, a sign or a field cut short by the line's end keep it
+// at 9999 or below. So only an hour of another form, or a "$", is left to
+// the rule.
+void CountCallFields(CallTally& tally, Gathered& gathered, std::string_view call) {
+  const bool whole_speed = call.size() >= kSpeedOffset + kSpeedWidth;
+  if (call.size() < kHourOffset + kHourWidth || !IsDigit(call[kHourOffset]) || !IsDigit(call[kHourOffset + 1]) ||
+      (whole_speed && call[kSpeedOffset] == '$')) {
+    CountCallFieldsByRule(tally, gathered, call);
+    return;
+  }
+  const int hour = (call[kHourOffset] - '0') * 10 + (call[kHourOffset + 1] - '0');
+  if (hour < static_cast<int>(tally.HourCount.size())) Raise(tally.HourCount[hour]);
+  gathered.fast_speed_fields += whole_speed && FiveDigitsAboveNamed(call.data() + kSpeedOffset);
+}
+
+// A call line from "called at" to its end, with `found` as the line search
+// gives it for the whole line. The counter is shown last, so that little
+// is kept across its calls to the platform.
+[[gnu::noinline]] void CountCall(RunState& state, Gathered& gathered, std::string_view call, std::uint32_t found) {
   ++gathered.call_substrings[found >> kFirstCallSubstringBit];
-  gathered.fast_speed_fields += SpeedAboveNamed(line, called_at + kSpeedOffset);
+  CountCallFields(state.tally, gathered, call);
+  Raise(state.tally.CallCount);
+  ShowCallCounter(state.console, state.tally.CallCount);
 }
 
 // One line after the first, with all that the search found in the whole
@@ -251,7 +257,7 @@ void RaiseGathered(CallTally& tally, const Gathered& gathered) {
 inline void ClassifyLine(RunState& state, Gathered& gathered, std::string_view line, std::uint32_t found,
                          std::size_t called_at) {
   if ((found & kCallBit) != 0) {
-    CountCall(state, gathered, line, found, called_at);
+    CountCall(state, gathered, line.substr(called_at), found);
     return;
   }
   const std::uint32_t activities = found >> kFirstActivityBit;
