@@ -16,6 +16,16 @@ void ClearRankings(Rankings& rankings);
 /// file and kilobyte counts.
 void RankUser(Rankings& rankings, const UserRecord& user);
 
+/// Whether RankUser would change a ranking: whether a field beats its
+/// ranking's entry 15. Told at once for the many users who stand in none.
+inline bool EntersRankings(const Rankings& rankings, const UserRecord& user) {
+  return user.Calls > rankings.TopCallers.back().Value || user.Messages > rankings.TopWriters.back().Value ||
+         user.UploadFiles > rankings.TopUploadFiles.back().Value ||
+         user.UploadKilos > rankings.TopUploadKilos.back().Value ||
+         user.DownloadFiles > rankings.TopDownloadFiles.back().Value ||
+         user.DownloadKilos > rankings.TopDownloadKilos.back().Value;
+}
+
 /// Puts `value` and `name` in at the first entry whose value is smaller,
 /// moving the entries below it down one place and dropping entry 15. A
 /// value no greater than entry 15's changes nothing, so equal values keep

@@ -123,6 +123,46 @@ TEST(RankUser, EachRankingTakesItsOwnFieldInItsOwnType) {
   EXPECT_EQ(EntriesOf(rankings.TopDownloadKilos), Expect({{60, "A"}, {4, "BIG"}}));
 }
 
+// The six rankings as entries, in one list.
+std::vector<Entries> AllEntries(const Rankings& rankings) {
+  return {EntriesOf(rankings.TopCallers),     EntriesOf(rankings.TopWriters),
+          EntriesOf(rankings.TopUploadFiles), EntriesOf(rankings.TopUploadKilos),
+          EntriesOf(rankings.TopDownloadFiles), EntriesOf(rankings.TopDownloadKilos)};
+}
+
+TEST(EntersRankings, TellsWhetherRankUserWouldChangeARanking) {
+  Rankings full;
+  ClearRankings(full);
+  for (std::int16_t i = 1; i <= 15; ++i) {
+    RankUser(full, User("U", static_cast<std::int16_t>(100 + i), static_cast<std::uint16_t>(200 + i), 300 + i,
+                        400 + i, 500 + i, 600 + i));
+  }
+  Rankings empty;
+  ClearRankings(empty);
+  const struct {
+    const char* name;
+    const Rankings& rankings;
+    UserRecord user;
+    bool enters;
+  } cases[] = {
+      {"every field equal to entry 15", full, User("X", 101, 201, 301, 401, 501, 601), false},
+      {"calls above", full, User("X", 102, 201, 301, 401, 501, 601), true},
+      {"messages above", full, User("X", 101, 202, 301, 401, 501, 601), true},
+      {"upload files above", full, User("X", 101, 201, 302, 401, 501, 601), true},
+      {"upload kilobytes above", full, User("X", 101, 201, 301, 402, 501, 601), true},
+      {"download files above", full, User("X", 101, 201, 301, 401, 502, 601), true},
+      {"download kilobytes above", full, User("X", 101, 201, 301, 401, 501, 602), true},
+      {"nothing above 0", empty, User("X", static_cast<std::int16_t>(0xFFFF), 0, 0, INT32_MIN, -1, 0), false},
+      {"messages 0xFFFF are 65535", empty, User("X", 0, 0xFFFF), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EntersRankings(c.rankings, c.user), c.enters) << c.name;
+    Rankings ranked = c.rankings;
+    RankUser(ranked, c.user);
+    EXPECT_EQ(AllEntries(ranked) != AllEntries(c.rankings), c.enters) << c.name;
+  }
+}
+
 TEST(ClearRankings, EmptiesAllSix) {
   Rankings rankings;
   for (Ranking* r : {&rankings.TopCallers, &rankings.TopWriters, &rankings.TopUploadFiles,

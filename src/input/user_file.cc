@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <span>
 #include <string_view>
 
 #include "input/rankings.h"
@@ -21,24 +24,35 @@ std::int64_t RecordOffset(std::int32_t record_number) {
   return static_cast<std::int64_t>(record_number) * static_cast<std::int64_t>(kRecordSize);
 }
 
-using RecordBytes = std::array<unsigned char, kRecordSize>;
+using RecordBytes = std::span<const unsigned char, kRecordSize>;
 
-std::uint32_t LittleEndian(const RecordBytes& bytes, std::size_t offset, int width) {
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
+// A little-endian field of the record; loaded whole on a little-endian
+// machine, as every build runs on.
+template <typename Unsigned>
+Unsigned LittleEndian(RecordBytes bytes, std::size_t offset) {
+  Unsigned value = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+  } else {
+    for (std::size_t i = sizeof value; i-- > 0;) value = static_cast<Unsigned>(value << 8 | bytes[offset + i]);
+  }
   return value;
 }
 
-void DecodeUserRecord(const RecordBytes& bytes, UserRecord* user) {
+// Every field but the name, which only a user that the rankings take needs.
+void DecodeUserNumbers(RecordBytes bytes, UserRecord* user) {
+  user->UploadFiles = static_cast<std::int32_t>(LittleEndian<std::uint32_t>(bytes, 116));
+  user->DownloadFiles = static_cast<std::int32_t>(LittleEndian<std::uint32_t>(bytes, 120));
+  user->UploadKilos = static_cast<std::int32_t>(LittleEndian<std::uint32_t>(bytes, 124));
+  user->DownloadKilos = static_cast<std::int32_t>(LittleEndian<std::uint32_t>(bytes, 128));
+  user->Calls = static_cast<std::int16_t>(LittleEndian<std::uint16_t>(bytes, 132));
+  user->Messages = static_cast<std::uint16_t>(LittleEndian<std::uint16_t>(bytes, 310));
+}
+
+void DecodeUserName(RecordBytes bytes, UserRecord* user) {
   const char* name = reinterpret_cast<const char*>(bytes.data()) + 1;
   user->UserName.Clear();
   user->UserName.Append(std::string_view(name, bytes[0]));
-  user->UploadFiles = static_cast<std::int32_t>(LittleEndian(bytes, 116, 4));
-  user->DownloadFiles = static_cast<std::int32_t>(LittleEndian(bytes, 120, 4));
-  user->UploadKilos = static_cast<std::int32_t>(LittleEndian(bytes, 124, 4));
-  user->DownloadKilos = static_cast<std::int32_t>(LittleEndian(bytes, 128, 4));
-  user->Calls = static_cast<std::int16_t>(LittleEndian(bytes, 132, 2));
-  user->Messages = static_cast<std::uint16_t>(LittleEndian(bytes, 310, 2));
 }
 
 // Two's-complement addition that wraps instead of overflowing.
@@ -97,12 +111,13 @@ bool NextRecordNumber(SkippedRecords& skipped, std::int32_t* record_number) {
   return true;
 }
 
-void ReadRecord(RunState& state, std::int32_t record_number, RecordBytes* bytes) {
-  std::size_t got = 0;
-  const int err =
-      state.users_file->ReadAt(RecordOffset(record_number), reinterpret_cast<char*>(bytes->data()), kRecordSize, &got);
+// The record where the user file keeps it, valid until the next read.
+RecordBytes ReadRecord(RunState& state, std::int32_t record_number) {
+  std::string_view bytes;
+  const int err = state.users_file->ReadInPlace(RecordOffset(record_number), kRecordSize, &bytes);
   if (err != dos::kOk) FailRun(state.console, err, site::kUsersRead);
-  if (got != kRecordSize) FailRun(state.console, dos::kDiskRead, site::kUsersShort);
+  if (bytes.size() != kRecordSize) FailRun(state.console, dos::kDiskRead, site::kUsersShort);
+  return RecordBytes(reinterpret_cast<const unsigned char*>(bytes.data()), kRecordSize);
 }
 
 }  // namespace
@@ -121,17 +136,19 @@ void ScanUsers(RunState& state) {
   std::int64_t length = 0;
   if (int err = state.users_file->Size(&length); err != dos::kOk) FailRun(console, err, site::kUsersSize);
 
-  RecordBytes bytes{};
   UserRecord user;
   std::int32_t record_number = -1;
   SkippedRecords skipped(state.config.SkipList.view());
   while (NextRecordNumber(skipped, &record_number) &&
          RecordOffset(record_number) < length) {
     ShowRecordCounter(console, record_number);
-    ReadRecord(state, record_number, &bytes);
-    DecodeUserRecord(bytes, &user);
+    const RecordBytes bytes = ReadRecord(state, record_number);
+    DecodeUserNumbers(bytes, &user);
     AddToTotals(state.totals, user);
-    RankUser(state.rankings, user);
+    if (EntersRankings(state.rankings, user)) {
+      DecodeUserName(bytes, &user);
+      RankUser(state.rankings, user);
+    }
   }
 
   const int err = state.users_file->Close();

@@ -68,13 +68,12 @@ class FakeRecordFile final : public RecordFile {
     *bytes = static_cast<std::int64_t>(fs_->files[path_].size());
     return dos::kOk;
   }
-  int ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
-    *got = 0;
+  int ReadInPlace(std::int64_t offset, std::size_t n, std::string_view* bytes) override {
+    *bytes = {};
     if (int err = fs_->FaultFor(fs_->read_errors, path_); err != 0) return err;
-    const std::string& data = fs_->files[path_];
+    const std::string_view data = fs_->files[path_];
     const auto at = static_cast<std::size_t>(offset);
-    if (at < data.size()) *got = std::min(n, data.size() - at);
-    if (*got != 0) std::memcpy(buffer, data.data() + at, *got);
+    if (at < data.size()) *bytes = data.substr(at, n);
     return dos::kOk;
   }
   int Close() override {

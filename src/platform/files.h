@@ -27,8 +27,18 @@ class RecordFile {
  public:
   virtual ~RecordFile() = default;
   virtual int Size(std::int64_t* bytes) = 0;
-  /// Reads up to `n` bytes at `offset`; fewer only at the end of the file.
-  virtual int ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) = 0;
+  /// Reads up to `n` bytes at `offset`, fewer only at the end of the file,
+  /// and points `*bytes` at them where the file keeps them, without a copy:
+  /// they stay as they are until the next read or Close.
+  virtual int ReadInPlace(std::int64_t offset, std::size_t n, std::string_view* bytes) = 0;
+  /// Reads up to `n` bytes at `offset` into `buffer`; fewer only at the end
+  /// of the file.
+  int ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) {
+    std::string_view bytes;
+    const int err = ReadInPlace(offset, n, &bytes);
+    *got = bytes.copy(buffer, bytes.size());
+    return err;
+  }
   virtual int Close() = 0;
 };
 

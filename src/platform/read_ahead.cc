@@ -9,24 +9,40 @@ namespace orvanta {
 
 ReadAheadRecordFile::ReadAheadRecordFile(std::size_t block_size) : block_(block_size == 0 ? 1 : block_size) {}
 
-int ReadAheadRecordFile::ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) {
-  *got = 0;
-  while (*got < n) {
-    const std::int64_t at = offset + static_cast<std::int64_t>(*got);
-    if (at < block_start_ || at >= block_start_ + static_cast<std::int64_t>(block_length_)) {
-      block_start_ = at;
-      block_length_ = 0;
-      if (int err = ReadBlock(at, block_.data(), block_.size(), &block_length_); err != dos::kOk) {
-        block_length_ = 0;
-        return err;
-      }
-      if (block_length_ == 0) return dos::kOk;  // end of file
-    }
-    const std::size_t from = static_cast<std::size_t>(at - block_start_);
-    const std::size_t take = std::min(n - *got, block_length_ - from);
-    std::memcpy(buffer + *got, block_.data() + from, take);
-    *got += take;
+int ReadAheadRecordFile::ReadInPlace(std::int64_t offset, std::size_t n, std::string_view* bytes) {
+  if (offset >= block_start_ &&
+      offset + static_cast<std::int64_t>(n) <= block_start_ + static_cast<std::int64_t>(block_length_)) {
+    *bytes = std::string_view(block_.data() + (offset - block_start_), n);
+    return dos::kOk;
   }
+  return Refill(offset, n, bytes);
+}
+
+int ReadAheadRecordFile::Refill(std::int64_t offset, std::size_t n, std::string_view* bytes) {
+  *bytes = {};
+  // What the block holds from `offset` on moves to its front, so that the
+  // file is still read once, block after block.
+  std::size_t kept = 0;
+  const std::int64_t block_end = block_start_ + static_cast<std::int64_t>(block_length_);
+  if (offset >= block_start_ && offset < block_end) {
+    kept = static_cast<std::size_t>(block_end - offset);
+    std::memmove(block_.data(), block_.data() + (offset - block_start_), kept);
+  }
+  if (block_.size() < n) block_.resize(n);
+  block_start_ = offset;
+  block_length_ = kept;
+  while (block_length_ < n) {
+    std::size_t got = 0;
+    const int err = ReadBlock(offset + static_cast<std::int64_t>(block_length_), block_.data() + block_length_,
+                              block_.size() - block_length_, &got);
+    if (err != dos::kOk) {
+      block_length_ = 0;
+      return err;
+    }
+    if (got == 0) break;  // the end of the file
+    block_length_ += got;
+  }
+  *bytes = std::string_view(block_.data(), std::min(n, block_length_));
   return dos::kOk;
 }
 
