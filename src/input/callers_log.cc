@@ -257,7 +257,8 @@ void CountCallFields(CallTally& tally, Gathered& gathered, std::string_view call
 inline void ClassifyLine(RunState& state, Gathered& gathered, std::string_view line, std::uint32_t found,
                          std::size_t called_at) {
   if ((found & kCallBit) != 0) {
-    CountCall(state, gathered, line.substr(called_at), found);
+    // "called at" was found at `called_at`, so it lies in the line.
+    CountCall(state, gathered, std::string_view(line.data() + called_at, line.size() - called_at), found);
     return;
   }
   const std::uint32_t activities = found >> kFirstActivityBit;
