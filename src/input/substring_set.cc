@@ -179,6 +179,11 @@ std::uint32_t SubstringSet::Find(std::string_view line, std::uint32_t stop, std:
   return found;
 }
 
+std::uint32_t SubstringSet::FindInCutLine(std::string_view line, std::uint32_t stop, std::size_t* stop_at) const {
+  Find(line, stop, stop_at);
+  return Find(line);
+}
+
 bool SubstringSet::StraightTable::Spread(std::span<const StraightSlot> slots) {
   for (std::uint32_t multiplier = 0x9E3779B1u, tries = 0; tries < 4096; multiplier += 2, ++tries) {
     Multiplier = multiplier;
@@ -201,7 +206,9 @@ void SubstringSet::PlaceStraightPairs(std::span<const std::string_view> needles,
                                       const std::array<std::pair<int, int>, kMaxNeedles>& keys) {
   auto straight = [&](std::size_t k) {
     const std::string_view needle = needles[k];
-    if (needle.size() < 2 || needle.size() > 16 || ((holding_line_end_ >> k) & 1) != 0) return false;
+    if (needle.size() < 2 || needle.size() > 16 || needle.find_first_of("\r\n") != std::string_view::npos) {
+      return false;
+    }
     for (std::size_t other = 0; other < needles.size(); ++other) {
       if (needles[other].size() == 1 && keys[other].first == keys[k].first) return false;
     }
@@ -283,7 +290,11 @@ void SubstringSet::PlaceStraightPairs(std::span<const std::string_view> needles,
   if (!by_told_pair_.Spread(told_pairs)) {
     std::erase_if(pairs, [](const StraightSlot& slot) { return slot.Bit == 0; });
   }
-  by_pair_.Spread(pairs);
+  if (by_pair_.Spread(pairs)) {
+    for (StraightSlot& slot : by_pair_.Slots) {
+      if (slot.Key != StraightSlot::kNone && slot.Bit == 0) slot.Key |= StraightSlot::kShared;
+    }
+  }
 }
 
 // Eight groups: a pair each when there are no more, otherwise groups

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace orvanta {
@@ -84,6 +85,11 @@ class SubstringSet {
   static constexpr std::size_t kWindow = 64;
   static constexpr char kLineEnd = '\r';
 
+  /// For a line that ran past the limit in FindInLines, cut to it: the
+  /// bits of all the substrings it holds, and the first place of the
+  /// `stop` substrings in `*stop_at`, if one is found.
+  std::uint32_t FindInCutLine(std::string_view line, std::uint32_t stop, std::size_t* stop_at) const;
+
   template <typename Word>
   static Word Load(const char* p);
 
@@ -146,14 +152,18 @@ class SubstringSet {
   /// there: a pair that one substring has to itself, or one that several
   /// share and two more bytes, at fixed distances from the pair, tell
   /// apart. The substring is short enough to be compared in two words and
-  /// holds no CR. A place marked in a line then needs a look-up or two and
+  /// holds no CR or LF. A place marked in a line then needs a look-up or two and
   /// one comparison, through small tables spread by a multiplier.
   struct alignas(64) StraightSlot {
     static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    // Above a shared pair's two bytes, so that one comparison of the key
+    // tells a pair of one substring from it.
+    static constexpr std::uint32_t kShared = std::uint32_t{1} << 16;
     std::array<std::uint64_t, 2> Head{};
     std::array<std::uint64_t, 2> HeadMask{};
-    // The pair's two bytes, first in the low byte; for a substring of a
-    // shared pair, the two that tell it apart above them.
+    // The pair's two bytes, first in the low byte, with kShared for a
+    // shared pair; for a substring of a shared pair, the two bytes that
+    // tell it apart above them.
     std::uint32_t Key = kNone;
     std::uint32_t Bit = 0;  // 0: a shared pair, to be told apart
     std::uint32_t AnchorOffset = 0;
@@ -210,79 +220,120 @@ template <typename OnLine>
 void SubstringSet::FindInLines(std::string_view text, std::size_t limit, std::uint32_t stop,
                                OnLine&& on_line) const {
   text = text.substr(0, text.rfind(kLineEnd) + 1);  // none: nothing
-  const char* p = text.data();
+  const char* const p = text.data();
   const std::size_t n = text.size();
   const std::uint32_t findable = ~holding_line_end_;
-  std::size_t start = 0;  // of the line being looked through
-  std::uint32_t found = 0;
-  std::size_t stop_at = kNotFound;
-  Marks batch[kBatch];
-  for (std::size_t window = 0, in_batch = 0, batch_size = 0; window < n; window += kWindow, ++in_batch) {
-    if (in_batch == batch_size) {
-      batch_size = MarkWindows(p + window, n - window, batch);
-      in_batch = 0;
-    }
-    // Copied, as a line's call may write anywhere, the marks included.
-    const std::uint64_t line_ends = batch[in_batch].LineEnds;
-    // Anchors and line ends together, in the order they stand.
-    for (std::uint64_t events = batch[in_batch].Anchors | line_ends; events != 0; events &= events - 1) {
-      const auto j = static_cast<std::size_t>(std::countr_zero(events));
-      const std::size_t at = window + j;
-      if ((line_ends >> j) & 1) {
-        on_line(std::string_view(p + start, std::min(at - start, limit)), found, stop_at);
-        start = at + 1;
-        if (start < n && p[start] == '\n') ++start;
-        found = 0;
-        stop_at = kNotFound;
-        continue;
-      }
-      if (at < start) continue;  // the LF of a line end
-      const std::size_t in_line = at - start;
-      // The usual place: a pair that leads straight to a substring, away
-      // from the text's ends. Its two words are read from where it would
-      // begin, or from the anchor when it could not begin in the line.
-      // Found again is still found, and the first time gives the stop.
-      if (n - at > 16) {
-        const std::uint32_t pair = PairKey(p + at);
-        const StraightSlot* slot = &by_pair_.At(pair);
-        bool straight = slot->Key == pair;
-        if (straight && slot->Bit == 0) {  // a shared pair, told apart by two more bytes
-          straight = at >= 16;
-          if (straight) {
-            const std::uint32_t told = pair | TwoBytes((p + at)[slot->TellAt[0]], (p + at)[slot->TellAt[1]]) << 16;
-            slot = &by_told_pair_.At(told);
-            if (slot->Key != told) continue;  // none of the pair's substrings here
+  // The line being looked through, handed from window to window.
+  struct Line {
+    const char* start;
+    std::uint32_t found;
+    // Where the latest substring found in it begins, until one of the
+    // `stop` substrings is found; from then on where that one begins.
+    const char* stop_from;
+  };
+  // The places of `count` windows from `window`, anchors and line ends
+  // together, in the order they stand. Far from the text's ends (`far`),
+  // every place has 16 bytes before it and 16 behind it, and a line starts
+  // at the text's first window or behind a CR or an LF; the few windows
+  // near the ends are walked with the tests that this spares. Out of line,
+  // so that the walk keeps the line and its place in registers.
+  const auto walk = [this, p, n, limit, stop, findable, &on_line](Line line, const char* window, const Marks* marks,
+                                                                  std::size_t count, auto far) __attribute__((noinline)) {
+    constexpr bool kFar = decltype(far)::value;
+    const char* start = line.start;
+    std::uint32_t found = line.found;
+    const char* stop_from = line.stop_from;
+    for (const Marks* const end = marks + count; marks != end; ++marks, window += kWindow) {
+      // Copied, as a line's call may write anywhere, the marks included.
+      const std::uint64_t line_ends = marks->LineEnds;
+      for (std::uint64_t events = marks->Anchors | line_ends; events != 0; events &= events - 1) {
+        const int j = std::countr_zero(events);
+        const char* const at = window + j;
+        if ((line_ends >> j) & 1) {
+          // The straight pairs are not held to the limit: a line that runs
+          // past it is looked through again, cut.
+          const auto length = static_cast<std::size_t>(at - start);
+          if (length <= limit) [[likely]] {
+            on_line(std::string_view(start, length), found,
+                    (found & stop) != 0 ? static_cast<std::size_t>(stop_from - start) : kNotFound);
+          } else {
+            std::size_t stop_at = kNotFound;
+            const std::uint32_t cut_found = FindInCutLine(std::string_view(start, limit), stop, &stop_at);
+            on_line(std::string_view(start, limit), cut_found, stop_at);
           }
-        }
-        if (straight) {
-          const bool inside = in_line >= slot->AnchorOffset && in_line - slot->AnchorOffset + slot->Size <= limit;
-          const std::size_t from = inside ? at - slot->AnchorOffset : at;
-          const std::uint64_t differ = ((Load<std::uint64_t>(p + from) ^ slot->Head[0]) & slot->HeadMask[0]) |
-                                       ((Load<std::uint64_t>(p + from + 8) ^ slot->Head[1]) & slot->HeadMask[1]);
-          const bool here = inside && differ == 0;
-          found |= here ? slot->Bit : 0;
-          if (here && (slot->Bit & stop) != 0 && stop_at == kNotFound) stop_at = in_line - slot->AnchorOffset;
+          start = at + 1;
+          if ((kFar || start < p + n) && *start == '\n') ++start;
+          found = 0;
+          stop_from = start;  // nothing found yet, and nothing kept through the line's call
           continue;
         }
-      }
-      // Each substring once a line: found is found. The comparisons raise
-      // bits rather than branch, as which of the substrings anchored at a
-      // pair is there cannot be foretold.
-      const std::uint32_t before = found;
-      for (std::uint32_t candidates = AnchoredAt(p, n, at) & findable & ~found; candidates != 0;
-           candidates &= candidates - 1) {
-        const int k = std::countr_zero(candidates);
-        const Needle& needle = needles_[static_cast<std::size_t>(k)];
-        if (in_line < needle.AnchorOffset || in_line + needle.Reach > limit) continue;
-        const std::size_t from = at - needle.AnchorOffset;
-        found |= std::uint32_t{needle.At(p + from, n - from)} << k;
-      }
-      // A substring is found once a line, so a stop substring new here is
-      // the first of its line.
-      if (const std::uint32_t stopped = (found & ~before) & stop; stopped != 0 && stop_at == kNotFound) {
-        stop_at = in_line - needles_[static_cast<std::size_t>(std::countr_zero(stopped))].AnchorOffset;
+        // The usual place: a pair that leads straight to a substring. Its
+        // two words are read from where it would begin. A straight
+        // substring holds no CR or LF, so one that would begin in the line
+        // before, or run on past the line's end, differs there. Found again
+        // is still found, and the first time gives the stop.
+        if (kFar || n - static_cast<std::size_t>(at - p) > 16) {
+          const std::uint32_t pair = PairKey(at);
+          const StraightSlot* slot = &by_pair_.At(pair);
+          bool straight = slot->Key == pair;
+          // A shared pair, told apart by two more bytes.
+          if (!straight && slot->Key == (pair | StraightSlot::kShared) && (kFar || at - p >= 16)) {
+            const std::uint32_t told = pair | TwoBytes(at[slot->TellAt[0]], at[slot->TellAt[1]]) << 16;
+            slot = &by_told_pair_.At(told);
+            if (slot->Key != told) continue;  // none of the pair's substrings here
+            straight = true;
+          }
+          if (straight) {
+            // Near the text's start, it might begin before it.
+            if (!kFar && static_cast<std::size_t>(at - start) < slot->AnchorOffset) continue;
+            const char* const from = at - slot->AnchorOffset;
+            const std::uint64_t differ = ((Load<std::uint64_t>(from) ^ slot->Head[0]) & slot->HeadMask[0]) |
+                                         ((Load<std::uint64_t>(from + 8) ^ slot->Head[1]) & slot->HeadMask[1]);
+            if (differ == 0) {
+              stop_from = (found & stop) != 0 ? stop_from : from;
+              found |= slot->Bit;
+            }
+            continue;
+          }
+        }
+        if (at < start) continue;  // the LF of a line end
+        const auto in_line = static_cast<std::size_t>(at - start);
+        const auto place = static_cast<std::size_t>(at - p);
+        // Each substring once a line: found is found. The comparisons raise
+        // bits rather than branch, as which of the substrings anchored at a
+        // pair is there cannot be foretold.
+        const std::uint32_t before = found;
+        for (std::uint32_t candidates = AnchoredAt(p, n, place) & findable & ~found; candidates != 0;
+             candidates &= candidates - 1) {
+          const int k = std::countr_zero(candidates);
+          const Needle& needle = needles_[static_cast<std::size_t>(k)];
+          if (in_line < needle.AnchorOffset || in_line + needle.Reach > limit) continue;
+          const std::size_t from = place - needle.AnchorOffset;
+          found |= std::uint32_t{needle.At(p + from, n - from)} << k;
+        }
+        // A substring is found once a line, so a stop substring new here is
+        // the first of its line.
+        if (const std::uint32_t stopped = (found & ~before) & stop; stopped != 0 && (before & stop) == 0) {
+          stop_from = at - needles_[static_cast<std::size_t>(std::countr_zero(stopped))].AnchorOffset;
+        }
       }
     }
+    return Line{start, found, stop_from};
+  };
+  // The windows far from the text's ends, by number: all but the first
+  // and those holding a place fewer than 17 bytes from the end.
+  const std::size_t far_begin = 1;
+  const std::size_t far_end = n > 16 ? (n - 17) / kWindow : 0;
+  Line line{p, 0, p};
+  Marks batch[kBatch];
+  for (std::size_t window = 0; window * kWindow < n;) {
+    const std::size_t batch_end = window + MarkWindows(p + window * kWindow, n - window * kWindow, batch);
+    const std::size_t far_from = std::clamp(far_begin, window, batch_end);
+    const std::size_t far_to = std::clamp(far_end, far_from, batch_end);
+    line = walk(line, p + window * kWindow, batch, far_from - window, std::false_type{});
+    line = walk(line, p + far_from * kWindow, batch + (far_from - window), far_to - far_from, std::true_type{});
+    line = walk(line, p + far_to * kWindow, batch + (far_to - window), batch_end - far_to, std::false_type{});
+    window = batch_end;
   }
 }
 

@@ -186,6 +186,55 @@ TEST(SubstringSet, MarksTheWayAskedWhereTheMachineRunsIt) {
 #endif
 }
 
+// A substring cut in two by a line end, at every place of the windows, is
+// in neither line, wherever its anchor pair stands: through the pair, its
+// other bytes lie in the line before or the line after. Whole at the same
+// places, it is found, and the stop substring where it begins.
+TEST(SubstringSet, FindsNoSubstringThatALineEndCuts) {
+  const std::vector<std::string_view> needles = {"called at", "Download", "ANSI", " Public", "Error Correction"};
+  for (const auto marking : SubstringSet::MarkingsRun()) {
+    const SubstringSet set(std::span<const std::string_view>(needles), " ", marking);
+    for (std::size_t k = 0; k < needles.size(); ++k) {
+      const std::string_view needle = needles[k];
+      for (const std::string_view line_end : {"\r", "\r\n"}) {
+        for (std::size_t cut = 0; cut < needle.size(); ++cut) {
+          for (std::size_t at = 0; at < 200; ++at) {
+            std::string text(at, '.');
+            text.append(needle.substr(0, cut));
+            if (cut > 0) text.append(line_end);
+            text.append(needle.substr(cut));
+            text.append(260 - at, '.');
+            text.append(line_end);
+            std::uint32_t found = 0;
+            std::size_t stop_at = SubstringSet::kNotFound;
+            set.FindInLines(text, 255, 1, [&](std::string_view, std::uint32_t line_found, std::size_t line_stop_at) {
+              found |= line_found;
+              if (line_stop_at != SubstringSet::kNotFound) stop_at = line_stop_at;
+            });
+            const std::string where = "marking " + std::to_string(static_cast<int>(marking)) + ", " +
+                                      std::string(needle) + " cut at " + std::to_string(cut) + ", at " +
+                                      std::to_string(at);
+            ASSERT_EQ(found, cut == 0 ? 1u << k : 0u) << where;
+            ASSERT_EQ(stop_at, cut == 0 && k == 0 ? at : SubstringSet::kNotFound) << where;
+          }
+        }
+      }
+    }
+    // The LF of a CR LF belongs to the line end, so a substring that
+    // begins with an LF does not begin there; inside a line it does.
+    const SubstringSet led({"\nNEW"}, " ", marking);
+    for (std::size_t at = 0; at < 200; ++at) {
+      for (const std::string_view before : {"\r", "x"}) {
+        const std::string text = std::string(at, '.') + std::string(before) + "\nNEW" + std::string(260 - at, '.') + "\r";
+        std::uint32_t found = 0;
+        led.FindInLines(text, 255, 0, [&](std::string_view, std::uint32_t line_found, std::size_t) { found |= line_found; });
+        ASSERT_EQ(found, before == "x" ? 1u : 0u) << "marking " << static_cast<int>(marking) << ", after " << before
+                                                  << " at " << at;
+      }
+    }
+  }
+}
+
 // Many lines at once, by every way of marking, against the plain search
 // of each line as the text reader splits and cuts them: line ends of
 // every kind, lines shorter and longer than the limit, substrings across
