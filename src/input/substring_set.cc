@@ -245,45 +245,36 @@ void SubstringSet::PlaceStraightPairs(std::span<const std::string_view> needles,
       pairs.push_back(slot_of(k, pair));
       continue;
     }
-    // The nearest two places within every substring of the pair, the
-    // pair's own left out, whose bytes differ from one to the next.
-    auto byte_at = [&](int s, int offset) {
+    // The nearest two places side by side within every substring of the
+    // pair, the pair's own left out, whose bytes differ from one
+    // substring to the next, read as the walk reads them.
+    auto tell_at = [&](int s, int offset) {
       const Needle& needle = needles_[static_cast<std::size_t>(s)];
       const std::ptrdiff_t in_needle = static_cast<std::ptrdiff_t>(needle.AnchorOffset) + offset;
-      if (in_needle < 0 || in_needle >= static_cast<std::ptrdiff_t>(needle.Size)) return -1;
-      return static_cast<int>(static_cast<unsigned char>(needle.Bytes[in_needle]));
+      if (in_needle < 0 || in_needle + 1 >= static_cast<std::ptrdiff_t>(needle.Size)) return -1;
+      return static_cast<int>(Load<std::uint16_t>(needle.Bytes + in_needle));
     };
-    auto tells_apart = [&](int first, int second) {
+    auto tells_apart = [&](int offset) {
       std::vector<int> seen;
       for (std::uint32_t bits = sharing; bits != 0; bits &= bits - 1) {
-        const int s = std::countr_zero(bits);
-        const int a = byte_at(s, first), b = byte_at(s, second);
-        if (a < 0 || b < 0) return false;
-        if (std::find(seen.begin(), seen.end(), a << 8 | b) != seen.end()) return false;
-        seen.push_back(a << 8 | b);
+        const int tell = tell_at(std::countr_zero(bits), offset);
+        if (tell < 0 || std::find(seen.begin(), seen.end(), tell) != seen.end()) return false;
+        seen.push_back(tell);
       }
       return true;
     };
-    bool told = false;
-    for (int reach = 1; reach < 16 && !told; ++reach) {
-      for (int first = -reach; first <= reach && !told; ++first) {
-        for (int second = first; second <= reach && !told; ++second) {
-          if (std::max(std::abs(first), std::abs(second)) != reach || first == 0 || first == 1 || second == 0 ||
-              second == 1 || !tells_apart(first, second)) {
-            continue;
-          }
-          told = true;
-          StraightSlot shared;
-          shared.Key = pair;
-          shared.TellAt = {static_cast<std::int8_t>(first), static_cast<std::int8_t>(second)};
-          pairs.push_back(shared);
-          for (std::uint32_t bits = sharing; bits != 0; bits &= bits - 1) {
-            const int s = std::countr_zero(bits);
-            const auto tell = TwoBytes(static_cast<char>(byte_at(s, first)), static_cast<char>(byte_at(s, second)));
-            told_pairs.push_back(slot_of(static_cast<std::size_t>(s), pair | tell << 16));
-          }
-        }
+    for (int reach = 2; reach < 16; ++reach) {
+      const int offset = tells_apart(-reach) ? -reach : tells_apart(reach) ? reach : 0;
+      if (offset == 0) continue;
+      StraightSlot shared;
+      shared.Key = pair;
+      shared.TellAt = static_cast<std::int8_t>(offset);
+      pairs.push_back(shared);
+      for (std::uint32_t bits = sharing; bits != 0; bits &= bits - 1) {
+        const int s = std::countr_zero(bits);
+        told_pairs.push_back(slot_of(static_cast<std::size_t>(s), pair | static_cast<std::uint32_t>(tell_at(s, offset)) << 16));
       }
+      break;
     }
   }
   // Without the told pairs' table, their shared pairs go the old way.

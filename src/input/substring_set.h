@@ -150,8 +150,8 @@ class SubstringSet {
 
   /// Where a pair leads straight to the one substring that can stand
   /// there: a pair that one substring has to itself, or one that several
-  /// share and two more bytes, at fixed distances from the pair, tell
-  /// apart. The substring is short enough to be compared in two words and
+  /// share and two more bytes side by side, at a fixed distance from the
+  /// pair, tell apart. The substring is short enough to be compared in two words and
   /// holds no CR or LF. A place marked in a line then needs a look-up or two and
   /// one comparison, through small tables spread by a multiplier.
   struct alignas(64) StraightSlot {
@@ -168,7 +168,7 @@ class SubstringSet {
     std::uint32_t Bit = 0;  // 0: a shared pair, to be told apart
     std::uint32_t AnchorOffset = 0;
     std::uint32_t Size = 0;
-    std::array<std::int8_t, 2> TellAt{};  // of a shared pair: the two bytes' distances from the anchor
+    std::int8_t TellAt = 0;  // of a shared pair: the distance of the two bytes from the anchor
   };
   struct StraightTable {
     static constexpr std::size_t kSlots = 128;
@@ -278,7 +278,7 @@ void SubstringSet::FindInLines(std::string_view text, std::size_t limit, std::ui
           bool straight = slot->Key == pair;
           // A shared pair, told apart by two more bytes.
           if (!straight && slot->Key == (pair | StraightSlot::kShared) && (kFar || at - p >= 16)) {
-            const std::uint32_t told = pair | TwoBytes(at[slot->TellAt[0]], at[slot->TellAt[1]]) << 16;
+            const std::uint32_t told = pair | std::uint32_t{Load<std::uint16_t>(at + slot->TellAt)} << 16;
             slot = &by_told_pair_.At(told);
             if (slot->Key != told) continue;  // none of the pair's substrings here
             straight = true;
