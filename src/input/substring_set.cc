@@ -272,7 +272,8 @@ void SubstringSet::PlaceStraightPairs(std::span<const std::string_view> needles,
       pairs.push_back(shared);
       for (std::uint32_t bits = sharing; bits != 0; bits &= bits - 1) {
         const int s = std::countr_zero(bits);
-        told_pairs.push_back(slot_of(static_cast<std::size_t>(s), pair | static_cast<std::uint32_t>(tell_at(s, offset)) << 16));
+        const auto tell = static_cast<std::uint32_t>(tell_at(s, offset));
+        told_pairs.push_back(slot_of(static_cast<std::size_t>(s), pair | tell << 16));
       }
       break;
     }

@@ -237,8 +237,9 @@ void SubstringSet::FindInLines(std::string_view text, std::size_t limit, std::ui
   // at the text's first window or behind a CR or an LF; the few windows
   // near the ends are walked with the tests that this spares. Out of line,
   // so that the walk keeps the line and its place in registers.
-  const auto walk = [this, p, n, limit, stop, findable, &on_line](Line line, const char* window, const Marks* marks,
-                                                                  std::size_t count, auto far) __attribute__((noinline)) {
+  const auto walk = [this, p, n, limit, stop, findable, &on_line](
+                        Line line, const char* window, const Marks* marks, std::size_t count,
+                        auto far) __attribute__((noinline)) {
     constexpr bool kFar = decltype(far)::value;
     const char* start = line.start;
     std::uint32_t found = line.found;

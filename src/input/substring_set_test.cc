@@ -225,9 +225,11 @@ TEST(SubstringSet, FindsNoSubstringThatALineEndCuts) {
     const SubstringSet led({"\nNEW"}, " ", marking);
     for (std::size_t at = 0; at < 200; ++at) {
       for (const std::string_view before : {"\r", "x"}) {
-        const std::string text = std::string(at, '.') + std::string(before) + "\nNEW" + std::string(260 - at, '.') + "\r";
+        const std::string text =
+            std::string(at, '.') + std::string(before) + "\nNEW" + std::string(260 - at, '.') + "\r";
         std::uint32_t found = 0;
-        led.FindInLines(text, 255, 0, [&](std::string_view, std::uint32_t line_found, std::size_t) { found |= line_found; });
+        led.FindInLines(text, 255, 0,
+                        [&](std::string_view, std::uint32_t line_found, std::size_t) { found |= line_found; });
         ASSERT_EQ(found, before == "x" ? 1u : 0u) << "marking " << static_cast<int>(marking) << ", after " << before
                                                   << " at " << at;
       }
