@@ -1,8 +1,8 @@
 // Drives the callers log scan with any bytes: the first two (little-endian)
-// give the reader's buffer size less one, from 1 byte to the real 64 KB,
-// the rest is the log. The log is scanned through that buffer and through
-// the real one, each with the fastest and with the plain search, and every
-// scan ends normally with the tally that a plain scan of each line gives.
+// give the reader's buffer size less one, from 1 byte to 64 KB, the rest is
+// the log. The log is scanned through that buffer and through the real one,
+// each with the fastest and with the plain search, and every scan ends
+// normally with the tally that a plain scan of each line gives.
 // The tally also stays consistent: no hour counts more calls than there
 // are, and the start date fits its 8 characters.
 #include <cstddef>

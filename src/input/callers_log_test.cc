@@ -326,11 +326,11 @@ std::string RandomLog(std::mt19937& random) {
 
 TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
   std::mt19937 random(20261224);
-  const std::size_t buffer_sizes[] = {1, 2, 3, 7, 16, 61, 64, 65, 100, 255, 256, 257, 1000, 4096, 64 * 1024};
+  const std::size_t buffer_sizes[] = {1, 2, 3, 7, 16, 61, 64, 65, 100, 255, 256, 257, 1000, 4096, 64 * 1024, TextReader::kDefaultBufferSize};
   for (int round = 0; round < 3000; ++round) {
     const std::string log = RandomLog(random);
     const std::string expected = testing::TallyText(testing::PlainLogScan(log));
-    for (const std::size_t buffer_size : {buffer_sizes[random() % std::size(buffer_sizes)], std::size_t{64 * 1024}}) {
+    for (const std::size_t buffer_size : {buffer_sizes[random() % std::size(buffer_sizes)], TextReader::kDefaultBufferSize}) {
       for (const auto marking : SubstringSet::MarkingsRun()) {
         ScanFixture f;
         f.OpenLog(log, buffer_size);

@@ -20,7 +20,7 @@ namespace orvanta {
 class TextReader {
  public:
   /// The buffer that a run reads its text files through.
-  static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
+  static constexpr std::size_t kDefaultBufferSize = 128 * 1024;
 
   explicit TextReader(std::unique_ptr<SequentialFile> file, std::size_t buffer_size = kDefaultBufferSize);
 

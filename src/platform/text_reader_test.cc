@@ -93,7 +93,7 @@ TEST(TextReader, ReadsDosLines) {
       {"255 kept, rest skipped", long_line + "\r\nnext\r\n", {std::string(255, 'x'), "next"}},
   };
   for (const Case& c : cases) {
-    for (std::size_t buffer : {1, 2, 3, 7, 64 * 1024}) {
+    for (std::size_t buffer : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, TextReader::kDefaultBufferSize}) {
       EXPECT_EQ(ReadAll(c.contents, buffer), c.lines) << c.name << ", buffer " << buffer;
       EXPECT_EQ(ReadAll(c.contents, buffer, true), c.lines) << c.name << ", buffer " << buffer << ", in place";
       EXPECT_EQ(ReadAllWhole(c.contents, buffer), c.lines) << c.name << ", buffer " << buffer << ", whole lines";
