@@ -54,6 +54,8 @@ class TerminalRenderer {
   /// shown, it looks at the clock only every kClockEvery asks: a frame
   /// comes at most that many counters late, a few microseconds.
   bool FrameDue() const;
+  /// Whether the screen is drawn live, not only at the end.
+  bool Live() const { return live_rows_ != 0; }
   static constexpr unsigned kClockEvery = 64;
 
   /// The rows the live screen may take on `fd` (see LiveRowsFor): 0 unless

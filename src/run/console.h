@@ -37,7 +37,7 @@ struct CounterLine {
 /// that every screen shown is the one the writes in order would give.
 class Console {
  public:
-  explicit Console(Platform& platform) : platform_(platform) {}
+  explicit Console(Platform& platform) : platform_(platform), shows_frames_(platform.ShowsFrames()) {}
 
   void Use(ConsoleColors colors);
   void GotoXY(int column, int row);
@@ -61,7 +61,7 @@ class Console {
     const bool broke = platform_.TakeBreak();
     if (!broke && growing_ == &line && number >= held_.Number) {
       held_.Number = number;
-      if (platform_.FrameDue()) Present(false);
+      if (shows_frames_ && platform_.FrameDue()) Present(false);
       return;
     }
     ShowOtherCounter(line, number, broke);
@@ -94,6 +94,7 @@ class Console {
   void WriteCounter() const;
 
   Platform& platform_;
+  const bool shows_frames_;
   mutable Screen screen_;
   mutable HeldCounter held_;
   // The held counter's line while its number is not negative, which a
