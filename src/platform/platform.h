@@ -57,10 +57,10 @@ class Platform {
   /// Whether a frame presented now would be drawn. Until one is, the
   /// console may hold back a change that nobody could see.
   virtual bool FrameDue() = 0;
-  /// Whether any frame can be drawn before the final one: false when the
-  /// output is no live screen, so that FrameDue need not be asked. Fixed
-  /// for the run.
-  virtual bool ShowsFrames() { return true; }
+  /// How often the counters shown for every record and call ask
+  /// FrameDue: at every that many counters, or never (0) where the output
+  /// is no live screen. Fixed for the run.
+  virtual unsigned FrameAskEvery() { return 1; }
 };
 
 /// The machine this runs on: its file system, clock and terminal, with the

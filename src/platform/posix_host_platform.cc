@@ -117,7 +117,7 @@ class HostPlatform final : public Platform {
 
   void Present(const Screen& screen, bool final) override { renderer_.Present(screen, final); }
   bool FrameDue() override { return renderer_.FrameDue(); }
-  bool ShowsFrames() override { return renderer_.Live(); }
+  unsigned FrameAskEvery() override { return renderer_.Live() ? TerminalRenderer::kClockEvery : 0; }
 
  private:
   std::unique_ptr<FileSystem> files_;

@@ -121,7 +121,7 @@ void TerminalRenderer::Present(const Screen& screen, bool final) {
 }
 
 bool TerminalRenderer::FrameDue() const {
-  if (live_rows_ == 0 || ++asks_ % kClockEvery != 0) return false;
+  if (live_rows_ == 0) return false;
   return FrameClock() - last_frame_ >= kFrameInterval;
 }
 

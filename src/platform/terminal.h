@@ -50,12 +50,13 @@ class TerminalRenderer {
   TerminalRenderer(int fd, int live_rows);
 
   void Present(const Screen& screen, bool final);
-  /// Whether Present(..., false) would draw now. Asked for every counter
-  /// shown, it looks at the clock only every kClockEvery asks: a frame
-  /// comes at most that many counters late, a few microseconds.
+  /// Whether Present(..., false) would draw now.
   bool FrameDue() const;
   /// Whether the screen is drawn live, not only at the end.
   bool Live() const { return live_rows_ != 0; }
+  /// How many counters shown go by between two asks of FrameDue, which
+  /// looks at the clock: a frame comes at most that many counters late, a
+  /// few microseconds.
   static constexpr unsigned kClockEvery = 64;
 
   /// The rows the live screen may take on `fd` (see LiveRowsFor): 0 unless
@@ -73,7 +74,6 @@ class TerminalRenderer {
   ScreenView shown_view_;
   std::uint64_t shown_version_ = ~std::uint64_t{0};
   std::chrono::steady_clock::time_point last_frame_{};
-  mutable unsigned asks_ = 0;
 };
 
 }  // namespace orvanta

@@ -37,7 +37,8 @@ struct CounterLine {
 /// that every screen shown is the one the writes in order would give.
 class Console {
  public:
-  explicit Console(Platform& platform) : platform_(platform), shows_frames_(platform.ShowsFrames()) {}
+  explicit Console(Platform& platform)
+      : platform_(platform), frame_ask_every_(platform.FrameAskEvery()), frame_asks_left_(frame_ask_every_) {}
 
   void Use(ConsoleColors colors);
   void GotoXY(int column, int row);
@@ -61,7 +62,7 @@ class Console {
     const bool broke = platform_.TakeBreak();
     if (!broke && growing_ == &line && number >= held_.Number) {
       held_.Number = number;
-      if (shows_frames_ && platform_.FrameDue()) Present(false);
+      if (FrameDueNow()) Present(false);
       return;
     }
     ShowOtherCounter(line, number, broke);
@@ -85,6 +86,12 @@ class Console {
   };
 
   void CheckBreak();
+  /// FrameDue at every FrameAskEvery-th counter shown, false at the rest.
+  bool FrameDueNow() {
+    if (frame_ask_every_ == 0 || --frame_asks_left_ != 0) return false;
+    frame_asks_left_ = frame_ask_every_;
+    return platform_.FrameDue();
+  }
   [[noreturn]] void EndByBreak();
   void ShowOtherCounter(const CounterLine& line, std::int32_t number, bool broke);
   // Const, as looking at the screen settles it too.
@@ -94,7 +101,8 @@ class Console {
   void WriteCounter() const;
 
   Platform& platform_;
-  const bool shows_frames_;
+  const unsigned frame_ask_every_;
+  unsigned frame_asks_left_;
   mutable Screen screen_;
   mutable HeldCounter held_;
   // The held counter's line while its number is not negative, which a
