@@ -87,7 +87,7 @@ endif()
 # the C++ runtime linked in (its random device takes arc4random), otherwise
 # GLIBC_2.34, GCC_3.0 and GLIBCXX_3.4.20.
 if(CMAKE_CROSSCOMPILING)
-  if(ORVANTA_STATIC_CXX_RUNTIME)
+  if(ORVANTA_CXX_RUNTIME_LINKED_IN)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36)")
   else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5)")

@@ -100,6 +100,9 @@ class FakePlatform final : public Platform {
   int presents = 0;
   /// What FrameDue answers: false lets the console hold counters back.
   bool frame_due = true;
+  /// What FrameAskEvery answers, and how often FrameDue was asked.
+  unsigned frame_ask_every = 1;
+  int frame_asks = 0;
   std::uint32_t seed = 0;
 
   FileSystem& Files() override { return fs; }
@@ -117,7 +120,11 @@ class FakePlatform final : public Platform {
     if (on_pause) on_pause();
   }
   void Present(const Screen& screen, bool final) override;
-  bool FrameDue() override { return frame_due; }
+  bool FrameDue() override {
+    ++frame_asks;
+    return frame_due;
+  }
+  unsigned FrameAskEvery() override { return frame_ask_every; }
 
   RandomSource random;
 };

@@ -24,6 +24,7 @@ class MemoryRecordFile final : public ReadAheadRecordFile {
   int Close() override { return dos::kOk; }
 
   int block_reads = 0;
+  std::size_t bytes_read = 0;
   int fail_with = dos::kOk;
 
  private:
@@ -33,6 +34,7 @@ class MemoryRecordFile final : public ReadAheadRecordFile {
     const auto at = static_cast<std::size_t>(offset);
     *got = at < contents_.size() ? std::min(n, contents_.size() - at) : 0;
     std::memcpy(buffer, contents_.data() + std::min(at, contents_.size()), *got);
+    bytes_read += *got;
     return dos::kOk;
   }
 
@@ -76,6 +78,8 @@ TEST(ReadAheadRecordFile, ReadsInOrderAskOnceABlock) {
     ASSERT_EQ(got, sizeof record);
   }
   EXPECT_EQ(file.block_reads, (64 * 315 + 4095) / 4096);
+  // A record across a block's end keeps the bytes the block already holds.
+  EXPECT_EQ(file.bytes_read, std::size_t{64 * 315});
 }
 
 TEST(ReadAheadRecordFile, AFailedBlockReadIsPassedOnAndNotKept) {

@@ -234,6 +234,8 @@ TEST(Console, HeldCountersLeaveTheScreenAsWritingEachAtOnce) {
          ShowCallCounter(c, 7);
          ShowCallCounter(c, -3);
          ShowCallCounter(c, -40);
+         ShowCallCounter(c, -10);  // shorter again, though larger: a negative one is never only held
+         ShowCallCounter(c, -9);
        },
        0},
       {"past the right edge",
@@ -263,11 +265,15 @@ TEST(Console, HeldCountersLeaveTheScreenAsWritingEachAtOnce) {
        6},
   };
   for (const auto& c : cases) {
-    Screen screens[2];
-    int ends[2] = {-1, -1};
-    for (int held = 0; held < 2; ++held) {
+    // Each counter shown at once; held back with no frame due; asked for a
+    // frame only every third counter; and never asked, as on a pipe.
+    constexpr int kModes = 4;
+    Screen screens[kModes];
+    int ends[kModes] = {-1, -1, -1, -1};
+    for (int held = 0; held < kModes; ++held) {
       FakePlatform platform;
-      platform.frame_due = held == 0;
+      platform.frame_due = held != 1;
+      platform.frame_ask_every = held == 2 ? 3 : held == 3 ? 0 : 1;
       int writes = 0;
       platform.break_when = [&] { return ++writes == c.breaks_at; };
       Console console(platform);
@@ -283,16 +289,18 @@ TEST(Console, HeldCountersLeaveTheScreenAsWritingEachAtOnce) {
       ASSERT_TRUE(platform.final_screen) << c.name;
       screens[held] = *platform.final_screen;
     }
-    EXPECT_EQ(ends[1], ends[0]) << c.name;
-    for (int row = 1; row <= Screen::kRows; ++row) {
-      for (int column = 1; column <= Screen::kColumns; ++column) {
-        ASSERT_EQ(screens[1].At(column, row), screens[0].At(column, row))
-            << c.name << ": row " << row << ", column " << column;
+    for (int held = 1; held < kModes; ++held) {
+      EXPECT_EQ(ends[held], ends[0]) << c.name << ", mode " << held;
+      for (int row = 1; row <= Screen::kRows; ++row) {
+        for (int column = 1; column <= Screen::kColumns; ++column) {
+          ASSERT_EQ(screens[held].At(column, row), screens[0].At(column, row))
+              << c.name << ", mode " << held << ": row " << row << ", column " << column;
+        }
       }
+      EXPECT_EQ(screens[held].CursorRow(), screens[0].CursorRow()) << c.name << ", mode " << held;
+      EXPECT_EQ(screens[held].CursorColumn(), screens[0].CursorColumn()) << c.name << ", mode " << held;
+      EXPECT_EQ(screens[held].Foreground(), screens[0].Foreground()) << c.name << ", mode " << held;
     }
-    EXPECT_EQ(screens[1].CursorRow(), screens[0].CursorRow()) << c.name;
-    EXPECT_EQ(screens[1].CursorColumn(), screens[0].CursorColumn()) << c.name;
-    EXPECT_EQ(screens[1].Foreground(), screens[0].Foreground()) << c.name;
   }
 }
 
@@ -308,6 +316,20 @@ TEST(Console, AHeldCounterIsOnEveryFrameShown) {
   ShowCallCounter(console, 101);
   EXPECT_EQ(platform.presents, 1);
   EXPECT_EQ(TextFrom(console.screen(), 6, 50), " Processing call #101..");
+}
+
+// A platform that asks to be asked every Nth counter is asked no more
+// often, whichever counter it is, and one that never draws is never asked.
+TEST(Console, FrameDueIsAskedAsOftenAsThePlatformSays) {
+  for (const unsigned every : {0u, 1u, 4u}) {
+    FakePlatform platform;
+    platform.frame_due = false;
+    platform.frame_ask_every = every;
+    Console console(platform);
+    for (int i = 1; i <= 10; ++i) ShowCallCounter(console, i);
+    for (int i = 1; i <= 10; ++i) ShowRecordCounter(console, i);
+    EXPECT_EQ(platform.frame_asks, every == 0 ? 0 : 20 / static_cast<int>(every)) << every;
+  }
 }
 
 }  // namespace
