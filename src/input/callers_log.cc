@@ -20,28 +20,28 @@ namespace {
 // search anchors each substring at its rarest byte.
 constexpr std::string_view kLogBytes = " 0123456789eorgdlcnEaitIfLNsPAu#S:phDCBMOZRvwm.FTUWxYXVH-KGyJQqb";
 
-// A piece of a callers log, of the lines most logs are made of: the
-// search marks its anchors so as to pass over the byte pairs these hold.
+// A piece of a callers log, of the lines most logs are made of, as the
+// sample BBS's log has them: the search marks its anchors so as to pass
+// over the byte pairs these hold.
 constexpr std::string_view kTypicalLog =
-    "ANNA BAKER                called at 18:40 on 12-01-26                    9600 baud\r\n"
-    "  ANSI graphics on\r\n"
-    "  Bulletin #405 read\r\n"
-    "  Error Correction: MNP level 5\r\n"
-    "  Download: FILE139.ZIP via Zmodem, 182k\r\n"
-    "  Entered Public message #396\r\n"
-    "  Executed door #786\r\n"
-    "  Upload: NEW12.ZIP via Zmodem, 182k\r\n"
-    "  Entered Non-Public message #12\r\n"
-    "  Sent Private mail\r\n"
-    "WALT REED                 called at 22:48 on 12-01-26                    LOCAL LOG\r\n"
-    "  Request for chat with sysop\r\n"
-    "  NEW USER registered\r\n"
-    "  Changed password\r\n"
-    "  Incorrect password given\r\n"
-    "  Comment left for sysop\r\n"
-    "  Answered the questionnaire\r\n"
+    "LUCY VANCE                called at 00:56 on 12-01-26                    2400 baud\r\n"
+    "     ANSI graphics on\r\n"
+    "     Error Correction: MNP level 5\r\n"
+    "     Entered Public message #499\r\n"
+    "     Entered Non-Public message #282\r\n"
+    "     Sent Private mail\r\n"
+    "     Bulletin #7 read\r\n"
+    "     Executed door #4\r\n"
+    "     Download: FILE204.ZIP\r\n"
+    "     Upload: NEW160.ZIP\r\n"
+    "     Request for chat with sysop\r\n"
+    "     Incorrect password given\r\n"
+    "     Changed password\r\n"
+    "     Comment left for sysop\r\n"
+    "     NEW USER registered\r\n"
+    "     Answered the questionnaire\r\n"
     "     Logged off\r\n"
-    "     Time left: 12 minutes\r\n";
+    "KARL OTT                  called at 23:30 on 12-04-26                    LOCAL LOG\r\n";
 constexpr SubstringSet::Lines kLogLines = {kLogBytes, kTypicalLog};
 
 // A substring of the host BBS's own words, case and leading blanks
@@ -266,12 +266,11 @@ inline void ClassifyLine(RunState& state, Gathered& gathered, std::string_view l
   ++gathered.high_activities[(activities >> Gathered::kLowActivities) & (gathered.high_activities.size() - 1)];
 }
 
-// A line on its own, which ran on past the reader's buffer: the search
-// that stops at "called at" gives its place, the whole search the rest.
+// A line on its own, which ran on past the reader's buffer.
 void ClassifyLine(RunState& state, const SubstringSet& search, Gathered& gathered, std::string_view line) {
   std::size_t called_at = 0;
-  search.Find(line, kCallBit, &called_at);
-  ClassifyLine(state, gathered, line, search.Find(line), called_at);
+  const std::uint32_t found = search.FindWithStop(line, kCallBit, &called_at);
+  ClassifyLine(state, gathered, line, found, called_at);
 }
 
 // With faster modems in the log, the slowest ones are counted with 2400.

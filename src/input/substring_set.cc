@@ -179,9 +179,10 @@ std::uint32_t SubstringSet::Find(std::string_view line, std::uint32_t stop, std:
   return found;
 }
 
-std::uint32_t SubstringSet::FindInCutLine(std::string_view line, std::uint32_t stop, std::size_t* stop_at) const {
-  Find(line, stop, stop_at);
-  return Find(line);
+std::uint32_t SubstringSet::FindWithStop(std::string_view line, std::uint32_t stop, std::size_t* stop_at) const {
+  // A pass that found none of the stop substrings went through the line.
+  const std::uint32_t found = Find(line, stop, stop_at);
+  return (found & stop) != 0 ? Find(line) : found;
 }
 
 bool SubstringSet::StraightTable::Spread(std::span<const StraightSlot> slots) {

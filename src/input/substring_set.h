@@ -78,17 +78,17 @@ class SubstringSet {
   template <typename OnLine>
   void FindInLines(std::string_view text, std::size_t limit, std::uint32_t stop, OnLine&& on_line) const;
 
+  /// As Find with `stop`, but the bits tell every substring of the line:
+  /// the first place of the `stop` substrings goes to `*stop_at` when one
+  /// is found, which is left as it was otherwise.
+  std::uint32_t FindWithStop(std::string_view line, std::uint32_t stop, std::size_t* stop_at) const;
+
   /// The way this set marks: kPlain, kAvx2 or kNeon.
   Marking marking() const { return marking_; }
 
  private:
   static constexpr std::size_t kWindow = 64;
   static constexpr char kLineEnd = '\r';
-
-  /// For a line that ran past the limit in FindInLines, cut to it: the
-  /// bits of all the substrings it holds, and the first place of the
-  /// `stop` substrings in `*stop_at`, if one is found.
-  std::uint32_t FindInCutLine(std::string_view line, std::uint32_t stop, std::size_t* stop_at) const;
 
   template <typename Word>
   static Word Load(const char* p);
@@ -259,7 +259,7 @@ void SubstringSet::FindInLines(std::string_view text, std::size_t limit, std::ui
                     (found & stop) != 0 ? static_cast<std::size_t>(stop_from - start) : kNotFound);
           } else {
             std::size_t stop_at = kNotFound;
-            const std::uint32_t cut_found = FindInCutLine(std::string_view(start, limit), stop, &stop_at);
+            const std::uint32_t cut_found = FindWithStop(std::string_view(start, limit), stop, &stop_at);
             on_line(std::string_view(start, limit), cut_found, stop_at);
           }
           start = at + 1;

@@ -67,6 +67,7 @@ TEST(SubstringSet, FindsWhatASearchFindsWithBytesAbove127) {
   const std::vector<Case> cases = {
       {"anchors below 128", {"ANSI", "called at", "Bullet", "q\x7F"}},
       {"anchors above 127", {"\xC1NSI", "caf\xE9s", "\xB0\xB1\xB2", "ca", "\xFF\xFF"}},
+      {"a substring of one byte", {"q", "ANSI"}},
   };
   const std::string alphabet = "ANSIcaled tBuq\x7F\xC1\xCE\xD3\xC9\xE3\xE1\xB0\xB1\xB2\xE9\xFF";
   for (const Case& c : cases) {
@@ -189,7 +190,9 @@ TEST(SubstringSet, MarksTheWayAskedWhereTheMachineRunsIt) {
 // A substring cut in two by a line end, at every place of the windows, is
 // in neither line, wherever its anchor pair stands: through the pair, its
 // other bytes lie in the line before or the line after. Whole at the same
-// places, it is found, and the stop substring where it begins.
+// places, it is found, and the stop substring where it begins. Each line
+// is once within the limit, so that the walk itself finds what there is,
+// and once past it, so that the cut line is looked through again.
 TEST(SubstringSet, FindsNoSubstringThatALineEndCuts) {
   const std::vector<std::string_view> needles = {"called at", "Download", "ANSI", " Public", "Error Correction"};
   for (const auto marking : SubstringSet::MarkingsRun()) {
@@ -199,23 +202,25 @@ TEST(SubstringSet, FindsNoSubstringThatALineEndCuts) {
       for (const std::string_view line_end : {"\r", "\r\n"}) {
         for (std::size_t cut = 0; cut < needle.size(); ++cut) {
           for (std::size_t at = 0; at < 200; ++at) {
-            std::string text(at, '.');
-            text.append(needle.substr(0, cut));
-            if (cut > 0) text.append(line_end);
-            text.append(needle.substr(cut));
-            text.append(260 - at, '.');
-            text.append(line_end);
-            std::uint32_t found = 0;
-            std::size_t stop_at = SubstringSet::kNotFound;
-            set.FindInLines(text, 255, 1, [&](std::string_view, std::uint32_t line_found, std::size_t line_stop_at) {
-              found |= line_found;
-              if (line_stop_at != SubstringSet::kNotFound) stop_at = line_stop_at;
-            });
-            const std::string where = "marking " + std::to_string(static_cast<int>(marking)) + ", " +
-                                      std::string(needle) + " cut at " + std::to_string(cut) + ", at " +
-                                      std::to_string(at);
-            ASSERT_EQ(found, cut == 0 ? 1u << k : 0u) << where;
-            ASSERT_EQ(stop_at, cut == 0 && k == 0 ? at : SubstringSet::kNotFound) << where;
+            for (const std::size_t filler : {230 - at, 260 - at}) {
+              std::string text(at, '.');
+              text.append(needle.substr(0, cut));
+              if (cut > 0) text.append(line_end);
+              text.append(needle.substr(cut));
+              text.append(filler, '.');
+              text.append(line_end);
+              std::uint32_t found = 0;
+              std::size_t stop_at = SubstringSet::kNotFound;
+              set.FindInLines(text, 255, 1, [&](std::string_view, std::uint32_t line_found, std::size_t line_stop_at) {
+                found |= line_found;
+                if (line_stop_at != SubstringSet::kNotFound) stop_at = line_stop_at;
+              });
+              const std::string where = "marking " + std::to_string(static_cast<int>(marking)) + ", " +
+                                        std::string(needle) + " cut at " + std::to_string(cut) + ", at " +
+                                        std::to_string(at) + ", filler " + std::to_string(filler);
+              ASSERT_EQ(found, cut == 0 ? 1u << k : 0u) << where;
+              ASSERT_EQ(stop_at, cut == 0 && k == 0 ? at : SubstringSet::kNotFound) << where;
+            }
           }
         }
       }
@@ -225,13 +230,15 @@ TEST(SubstringSet, FindsNoSubstringThatALineEndCuts) {
     const SubstringSet led({"\nNEW"}, " ", marking);
     for (std::size_t at = 0; at < 200; ++at) {
       for (const std::string_view before : {"\r", "x"}) {
-        const std::string text =
-            std::string(at, '.') + std::string(before) + "\nNEW" + std::string(260 - at, '.') + "\r";
-        std::uint32_t found = 0;
-        led.FindInLines(text, 255, 0,
-                        [&](std::string_view, std::uint32_t line_found, std::size_t) { found |= line_found; });
-        ASSERT_EQ(found, before == "x" ? 1u : 0u) << "marking " << static_cast<int>(marking) << ", after " << before
-                                                  << " at " << at;
+        for (const std::size_t filler : {230 - at, 260 - at}) {
+          const std::string text =
+              std::string(at, '.') + std::string(before) + "\nNEW" + std::string(filler, '.') + "\r";
+          std::uint32_t found = 0;
+          led.FindInLines(text, 255, 0,
+                          [&](std::string_view, std::uint32_t line_found, std::size_t) { found |= line_found; });
+          ASSERT_EQ(found, before == "x" ? 1u : 0u) << "marking " << static_cast<int>(marking) << ", after " << before
+                                                    << " at " << at << ", filler " << filler;
+        }
       }
     }
   }
