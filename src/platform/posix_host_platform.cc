@@ -117,7 +117,7 @@ class HostPlatform final : public Platform {
 
   void Present(const Screen& screen, bool final) override { renderer_.Present(screen, final); }
   bool FrameDue() override { return renderer_.FrameDue(); }
-  unsigned FrameAskEvery() override { return renderer_.Live() ? TerminalRenderer::kClockEvery : 0; }
+  unsigned FrameAskEvery() override { return renderer_.FrameAskEvery(); }
 
  private:
   std::unique_ptr<FileSystem> files_;

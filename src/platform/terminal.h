@@ -52,11 +52,10 @@ class TerminalRenderer {
   void Present(const Screen& screen, bool final);
   /// Whether Present(..., false) would draw now.
   bool FrameDue() const;
-  /// Whether the screen is drawn live, not only at the end.
-  bool Live() const { return live_rows_ != 0; }
   /// How many counters shown go by between two asks of FrameDue, which
   /// looks at the clock: a frame comes at most that many counters late, a
-  /// few microseconds.
+  /// few microseconds. Never, where the screen is only shown at the end.
+  unsigned FrameAskEvery() const { return live_rows_ != 0 ? kClockEvery : 0; }
   static constexpr unsigned kClockEvery = 64;
 
   /// The rows the live screen may take on `fd` (see LiveRowsFor): 0 unless
