@@ -14,7 +14,6 @@
 
 #include "input/callers_log.h"
 #include "platform/fake_platform.h"
-#include "run/run_state.h"
 #include "tools/synthetic_bbs.h"
 
 namespace {
@@ -37,14 +36,15 @@ const char* Name(SubstringSet::Marking marking) {
 
 // Seconds for one scan of the log in `platform`, and its call count.
 double ScanOnce(orvanta::FakePlatform& platform, SubstringSet::Marking marking, std::int32_t* calls) {
-  orvanta::RunState state(platform);
+  orvanta::Console console(platform);
   std::unique_ptr<orvanta::SequentialFile> file;
   platform.fs.OpenSequential("CALLERS.LOG", orvanta::NameMatch::kExact, &file);
-  state.callers_log = std::make_unique<orvanta::TextReader>(std::move(file));
+  auto log = std::make_unique<orvanta::TextReader>(std::move(file));
+  orvanta::CallTally tally;
   const auto start = std::chrono::steady_clock::now();
-  orvanta::ScanCallersLog(state, marking);
+  orvanta::ScanCallersLog(std::move(log), "CALLERS.LOG", console, &tally, marking);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  *calls = state.tally.CallCount;
+  *calls = tally.CallCount;
   return seconds;
 }
 

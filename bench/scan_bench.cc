@@ -8,7 +8,6 @@
 #include "input/callers_log.h"
 #include "input/user_file.h"
 #include "platform/fake_platform.h"
-#include "run/run_state.h"
 #include "tools/synthetic_bbs.h"
 
 namespace orvanta {
@@ -29,12 +28,12 @@ void BM_ScanCallersLog(benchmark::State& bench) {
   platform.fs.AddFile("CALLERS.LOG", Generated([&](const ByteSink& out) { write_log(7, lines, out); }));
   const std::size_t bytes = platform.fs.files["CALLERS.LOG"].size();
   for (auto _ : bench) {
-    RunState state(platform);
+    Console console(platform);
     std::unique_ptr<SequentialFile> file;
     platform.fs.OpenSequential("CALLERS.LOG", NameMatch::kExact, &file);
-    state.callers_log = std::make_unique<TextReader>(std::move(file));
-    ScanCallersLog(state);
-    benchmark::DoNotOptimize(state.tally.CallCount);
+    CallTally tally;
+    ScanCallersLog(std::make_unique<TextReader>(std::move(file)), "CALLERS.LOG", console, &tally);
+    benchmark::DoNotOptimize(tally.CallCount);
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * bytes));
   bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * lines));
@@ -46,11 +45,13 @@ void BM_ScanUsers(benchmark::State& bench) {
   FakePlatform platform;
   platform.fs.AddFile("SFUSERS.DAT", Generated([&](const ByteSink& out) { WriteSyntheticUsers(7, records, out); }));
   for (auto _ : bench) {
-    RunState state(platform);
-    state.config.SkipList = "#1 #26 #103";
-    platform.fs.OpenRecords("SFUSERS.DAT", NameMatch::kExact, &state.users_file);
-    ScanUsers(state);
-    benchmark::DoNotOptimize(state.totals.UserCount);
+    Console console(platform);
+    std::unique_ptr<RecordFile> file;
+    platform.fs.OpenRecords("SFUSERS.DAT", NameMatch::kExact, &file);
+    UserTotals totals;
+    Rankings rankings;
+    ScanUsers(std::move(file), "SFUSERS.DAT", "#1 #26 #103", console, &totals, &rankings);
+    benchmark::DoNotOptimize(totals.UserCount);
   }
   bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * records));
 }

@@ -41,11 +41,12 @@ std::string ScanText(std::string_view log, std::size_t buffer_size, orvanta::Sub
   orvanta::testing::ScanFixture scan;
   ORVANTA_FUZZ_CHECK(scan.OpenLog(std::string(log), buffer_size) == 0);
 
-  orvanta::ScanCallersLog(scan.state, marking);  // nothing in a log's content ends the run
+  // Nothing in a log's content ends the run.
+  ORVANTA_FUZZ_CHECK(!scan.ScanLog(marking).has_value());
 
-  ORVANTA_FUZZ_CHECK(scan.state.callers_log == nullptr);
-  CheckConsistent(scan.state.tally);
-  return orvanta::testing::TallyText(scan.state.tally);
+  ORVANTA_FUZZ_CHECK(scan.platform.fs.open_count[orvanta::testing::ScanFixture::kLogPath] == 0);
+  CheckConsistent(scan.tally);
+  return orvanta::testing::TallyText(scan.tally);
 }
 
 }  // namespace

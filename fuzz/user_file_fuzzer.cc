@@ -11,7 +11,6 @@
 #include "input/plain_user_scan.h"
 #include "input/user_file.h"
 #include "platform/fake_platform.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -33,27 +32,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   orvanta::FakePlatform platform;
   platform.fs.AddFile("SFUSERS.DAT", std::string(users));
-  orvanta::RunState state(platform);
-  state.UsersPath = "SFUSERS.DAT";
-  state.config.SkipList = orvanta::Str255(skip_list);
-  ORVANTA_FUZZ_CHECK(platform.fs.OpenRecords("SFUSERS.DAT", orvanta::NameMatch::kExact, &state.users_file) == 0);
+  orvanta::Console console(platform);
+  const orvanta::Str255 kept_skip_list(skip_list);
+  std::unique_ptr<orvanta::RecordFile> file;
+  ORVANTA_FUZZ_CHECK(platform.fs.OpenRecords("SFUSERS.DAT", orvanta::NameMatch::kExact, &file) == 0);
 
+  orvanta::UserTotals totals;
+  orvanta::Rankings rankings;
   int status = -1;
   try {
-    orvanta::ScanUsers(state);
+    orvanta::ScanUsers(std::move(file), "SFUSERS.DAT", kept_skip_list, console, &totals, &rankings);
   } catch (const orvanta::RunEnd& end) {
     status = end.Status;
   }
   // A partial record is the only way the scan can fail here.
-  const orvanta::testing::PlainUsers plain = orvanta::testing::PlainUserScan(users, state.config.SkipList);
+  const orvanta::testing::PlainUsers plain = orvanta::testing::PlainUserScan(users, kept_skip_list);
   ORVANTA_FUZZ_CHECK(status == (plain.PartialRecord ? 100 : -1));
-  ORVANTA_FUZZ_CHECK(orvanta::testing::UsersText(state.totals, state.rankings) ==
+  ORVANTA_FUZZ_CHECK(orvanta::testing::UsersText(totals, rankings) ==
                      orvanta::testing::UsersText(plain.Totals, plain.Ranked));
-  ORVANTA_FUZZ_CHECK(state.totals.UserCount >= 0 &&
-                     static_cast<std::size_t>(state.totals.UserCount) <= users.size() / 315);
-  for (const orvanta::Ranking* r : {&state.rankings.TopCallers, &state.rankings.TopWriters,
-                                    &state.rankings.TopUploadFiles, &state.rankings.TopUploadKilos,
-                                    &state.rankings.TopDownloadFiles, &state.rankings.TopDownloadKilos}) {
+  ORVANTA_FUZZ_CHECK(totals.UserCount >= 0 &&
+                     static_cast<std::size_t>(totals.UserCount) <= users.size() / 315);
+  for (const orvanta::Ranking* r : {&rankings.TopCallers, &rankings.TopWriters,
+                                    &rankings.TopUploadFiles, &rankings.TopUploadKilos,
+                                    &rankings.TopDownloadFiles, &rankings.TopDownloadKilos}) {
     CheckRanking(*r);
   }
   return 0;

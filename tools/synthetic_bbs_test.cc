@@ -17,8 +17,8 @@ CallTally ScannedLog(Write write, std::uint64_t lines, std::string* log) {
   write(7, lines, [log](std::string_view bytes) { *log += bytes; });
   testing::ScanFixture scan;
   scan.OpenLog(*log);
-  EXPECT_EQ(scan.Run([](RunState& s) { ScanCallersLog(s); }), std::nullopt);
-  return scan.state.tally;
+  EXPECT_EQ(scan.ScanLog(), std::nullopt);
+  return scan.tally;
 }
 
 // The benchmark log is read as the host BBS's own: the head line's date in

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "input/user_record.h"
 
 namespace orvanta {
 

@@ -9,7 +9,6 @@
 
 #include "input/substring_set.h"
 #include "platform/dos_error.h"
-#include "run/run_state.h"
 
 namespace orvanta {
 namespace {
@@ -241,24 +240,32 @@ void CountCallFields(CallTally& tally, Gathered& gathered, std::string_view call
   gathered.fast_speed_fields += whole_speed && FiveDigitsAboveNamed(call.data() + kSpeedOffset);
 }
 
+// What the lines of one scan go to: the tally and the console that shows
+// its call counter.
+struct LogScan {
+  CallTally& tally;
+  Console& console;
+  TextReader& log;
+};
+
 // A call line from "called at" to its end, with `found` as the line search
 // gives it for the whole line. The counter is shown last, so that little
 // is kept across its calls to the platform.
-[[gnu::noinline]] void CountCall(RunState& state, Gathered& gathered, std::string_view call, std::uint32_t found) {
+[[gnu::noinline]] void CountCall(LogScan& scan, Gathered& gathered, std::string_view call, std::uint32_t found) {
   ++gathered.call_substrings[found >> kFirstCallSubstringBit];
-  CountCallFields(state.tally, gathered, call);
-  Raise(state.tally.CallCount);
-  ShowCallCounter(state.console, state.tally.CallCount);
+  CountCallFields(scan.tally, gathered, call);
+  Raise(scan.tally.CallCount);
+  ShowCallCounter(scan.console, scan.tally.CallCount);
 }
 
 // One line after the first, with all that the search found in the whole
 // of it and the first place of "called at": a call, or a line of what a
 // caller did.
-inline void ClassifyLine(RunState& state, Gathered& gathered, std::string_view line, std::uint32_t found,
+inline void ClassifyLine(LogScan& scan, Gathered& gathered, std::string_view line, std::uint32_t found,
                          std::size_t called_at) {
   if ((found & kCallBit) != 0) {
     // "called at" was found at `called_at`, so it lies in the line.
-    CountCall(state, gathered, std::string_view(line.data() + called_at, line.size() - called_at), found);
+    CountCall(scan, gathered, std::string_view(line.data() + called_at, line.size() - called_at), found);
     return;
   }
   const std::uint32_t activities = found >> kFirstActivityBit;
@@ -267,10 +274,10 @@ inline void ClassifyLine(RunState& state, Gathered& gathered, std::string_view l
 }
 
 // A line on its own, which ran on past the reader's buffer.
-void ClassifyLine(RunState& state, const SubstringSet& search, Gathered& gathered, std::string_view line) {
+void ClassifyLine(LogScan& scan, const SubstringSet& search, Gathered& gathered, std::string_view line) {
   std::size_t called_at = 0;
   const std::uint32_t found = search.FindWithStop(line, kCallBit, &called_at);
-  ClassifyLine(state, gathered, line, found, called_at);
+  ClassifyLine(scan, gathered, line, found, called_at);
 }
 
 // With faster modems in the log, the slowest ones are counted with 2400.
@@ -282,58 +289,60 @@ void MergeSlowSpeeds(CallTally& tally) {
 
 // Reads the next line into a string or as a view.
 template <typename Line>
-void ReadLogLine(RunState& state, Line* line) {
-  if (int err = state.callers_log->ReadLine(line); err != dos::kOk) FailRun(state.console, err, site::kLogRead);
+void ReadLogLine(LogScan& scan, Line* line) {
+  if (int err = scan.log.ReadLine(line); err != dos::kOk) FailRun(scan.console, err, site::kLogRead);
 }
 
 // The lines that stand whole in the reader's buffer, looked through in one
 // pass that finds their ends and the substrings together; false when the
 // next line runs on past the buffer.
-bool ClassifyWholeLines(RunState& state, const SubstringSet& search, Gathered& gathered) {
+bool ClassifyWholeLines(LogScan& scan, const SubstringSet& search, Gathered& gathered) {
   std::string_view lines;
-  if (int err = state.callers_log->ReadWholeLines(&lines); err != dos::kOk) {
-    FailRun(state.console, err, site::kLogRead);
+  if (int err = scan.log.ReadWholeLines(&lines); err != dos::kOk) {
+    FailRun(scan.console, err, site::kLogRead);
   }
   search.FindInLines(lines, Str255::kCapacity, kCallBit,
-                     [&state, &gathered](std::string_view line, std::uint32_t found, std::size_t called_at) {
-                       ClassifyLine(state, gathered, line, found, called_at);
+                     [&scan, &gathered](std::string_view line, std::uint32_t found, std::size_t called_at) {
+                       ClassifyLine(scan, gathered, line, found, called_at);
                      });
   return !lines.empty();
 }
 
-bool LogAtEnd(RunState& state) {
+bool LogAtEnd(LogScan& scan) {
   bool at_end = false;
-  if (int err = state.callers_log->AtEnd(&at_end); err != dos::kOk) FailRun(state.console, err, site::kLogRead);
+  if (int err = scan.log.AtEnd(&at_end); err != dos::kOk) FailRun(scan.console, err, site::kLogRead);
   return at_end;
 }
 
 }  // namespace
 
-void ScanCallersLog(RunState& state, SubstringSet::Marking marking) {
+void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, CallTally* tally,
+                    SubstringSet::Marking marking) {
   const SubstringSet& search = LogSearch(marking);
-  state.tally = CallTally{};
-  state.console.WriteLine({"\xFB  Processing ", state.LogPath, ".."});
+  *tally = CallTally{};
+  console.WriteLine({"\xFB  Processing ", log_path, ".."});
+  LogScan scan{*tally, console, *log};
 
   // The first line is the log's head: it gives the date the log starts
   // from, in characters 49 to 56, and is not counted.
   Str255 line;
-  ReadLogLine(state, &line);
-  state.tally.SinceDate = line.Substr(48, 8);
+  ReadLogLine(scan, &line);
+  tally->SinceDate = line.Substr(48, 8);
 
   Gathered gathered;
   std::string_view next;
   for (;;) {
-    if (ClassifyWholeLines(state, search, gathered)) continue;
-    if (LogAtEnd(state)) break;
-    ReadLogLine(state, &next);
-    ClassifyLine(state, search, gathered, next);
+    if (ClassifyWholeLines(scan, search, gathered)) continue;
+    if (LogAtEnd(scan)) break;
+    ReadLogLine(scan, &next);
+    ClassifyLine(scan, search, gathered, next);
   }
-  RaiseGathered(state.tally, gathered);
+  RaiseGathered(*tally, gathered);
 
-  const int err = state.callers_log->Close();
-  state.callers_log.reset();
-  if (err != dos::kOk) FailRun(state.console, err, site::kLogClose);
-  MergeSlowSpeeds(state.tally);
+  const int err = log->Close();
+  log.reset();
+  if (err != dos::kOk) FailRun(console, err, site::kLogClose);
+  MergeSlowSpeeds(*tally);
 }
 
 }  // namespace orvanta

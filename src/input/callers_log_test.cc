@@ -67,16 +67,14 @@ std::vector<std::string> NonZero(const CallTally& tally) {
   return out;
 }
 
-// The scan as the run calls it.
-void ScanFastest(RunState& state) { ScanCallersLog(state); }
 
 CallTally ScanLog(const std::string& log, std::optional<int>* status = nullptr) {
   ScanFixture f;
   f.OpenLog(log);
-  const auto ended = f.Run(ScanFastest);
+  const auto ended = f.ScanLog();
   if (status != nullptr) *status = ended;
-  EXPECT_EQ(f.state.callers_log, nullptr);
-  return f.state.tally;
+  EXPECT_EQ(f.platform.fs.open_count[ScanFixture::kLogPath], 0);
+  return f.tally;
 }
 
 TEST(ScanCallersLog, RaisesTheCountersOfEachLine) {
@@ -226,13 +224,13 @@ TEST(ScanCallersLog, TakesTheStartDateFromTheFirstLineOnly) {
 TEST(ScanCallersLog, ShowsTheCallCounterOnlyForCalls) {
   ScanFixture quiet;
   quiet.OpenLog(std::string(kHead) + "\r\n     ANSI graphics on\r\n");
-  ASSERT_EQ(quiet.Run(ScanFastest), std::nullopt);
+  ASSERT_EQ(quiet.ScanLog(), std::nullopt);
   EXPECT_EQ(quiet.Row(6), "");
   EXPECT_EQ(quiet.Row(8), "\xFB  Processing WORK\\CALLERS.LOG..");
 
   ScanFixture busy;
   busy.OpenLog(std::string(kHead) + "\r\n" + Call() + "\r\n" + Call() + "\r\n");
-  ASSERT_EQ(busy.Run(ScanFastest), std::nullopt);
+  ASSERT_EQ(busy.ScanLog(), std::nullopt);
   EXPECT_EQ(busy.Row(6).substr(49), " Processing call #2..");
 }
 
@@ -242,10 +240,10 @@ TEST(ScanCallersLog, CountsPast32767Calls) {
   for (int i = 0; i < 40000; ++i) log += call;
   ScanFixture f;
   f.OpenLog(log);
-  ASSERT_EQ(f.Run(ScanFastest), std::nullopt);
-  EXPECT_EQ(f.state.tally.CallCount, 40000);
-  EXPECT_EQ(f.state.tally.HourCount[7], 40000);
-  EXPECT_EQ(f.state.tally.Speed2400Count, 40000);
+  ASSERT_EQ(f.ScanLog(), std::nullopt);
+  EXPECT_EQ(f.tally.CallCount, 40000);
+  EXPECT_EQ(f.tally.HourCount[7], 40000);
+  EXPECT_EQ(f.tally.Speed2400Count, 40000);
   EXPECT_EQ(f.Row(6).substr(49), " Processing call #40000..");
 }
 
@@ -254,15 +252,15 @@ TEST(ScanCallersLog, FileFailuresEndTheRunWithTheirNumber) {
     ScanFixture f;
     f.OpenLog(std::string(kHead) + "\r\n");
     f.platform.fs.read_errors["WORK/CALLERS.LOG"] = dos::kAccessDenied;
-    EXPECT_EQ(f.Run(ScanFastest), 5);
+    EXPECT_EQ(f.ScanLog(), 5);
     EXPECT_NE(f.ScreenText().find("Runtime error 005 at 0003:0064."), std::string::npos);
   }
   {
     ScanFixture f;
     f.OpenLog(std::string(kHead) + "\r\n" + Call() + "\r\n");
     f.platform.fs.close_errors["WORK/CALLERS.LOG"] = 6;
-    EXPECT_EQ(f.Run(ScanFastest), 6);
-    EXPECT_EQ(f.state.tally.CallCount, 1);
+    EXPECT_EQ(f.ScanLog(), 6);
+    EXPECT_EQ(f.tally.CallCount, 1);
     EXPECT_NE(f.ScreenText().find("Runtime error 006 at 0003:01F0."), std::string::npos);
   }
 }
@@ -334,8 +332,8 @@ TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
       for (const auto marking : SubstringSet::MarkingsRun()) {
         ScanFixture f;
         f.OpenLog(log, buffer_size);
-        ASSERT_EQ(f.Run([marking](RunState& state) { ScanCallersLog(state, marking); }), std::nullopt);
-        ASSERT_EQ(testing::TallyText(f.state.tally), expected)
+        ASSERT_EQ(f.ScanLog(marking), std::nullopt);
+        ASSERT_EQ(testing::TallyText(f.tally), expected)
             << "round " << round << ", buffer " << buffer_size << ", marking " << static_cast<int>(marking)
             << ", log of " << log.size() << " bytes";
       }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "input/callers_log.h"
 
 namespace orvanta::testing {
 

@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "input/rankings.h"
+#include "input/user_file.h"
 
 namespace orvanta::testing {
 

@@ -1,12 +1,33 @@
 #ifndef ORVANTA_INPUT_RANKINGS_H_
 #define ORVANTA_INPUT_RANKINGS_H_
 
+#include <array>
 #include <cstdint>
 
+#include "input/user_record.h"
 #include "platform/short_string.h"
-#include "run/run_state.h"
 
 namespace orvanta {
+
+/// One place of a ranking. Each field is widened into `Value` as its own
+/// type says (with sign for calls and the 32-bit fields, without for
+/// messages), which keeps every ranking's order.
+struct RankEntry {
+  std::int32_t Value = 0;
+  Str255 UserName;
+};
+
+/// Fifteen entries, descending; earlier arrivals first among equals.
+using Ranking = std::array<RankEntry, 15>;
+
+struct Rankings {
+  Ranking TopCallers;
+  Ranking TopWriters;
+  Ranking TopUploadFiles;
+  Ranking TopUploadKilos;
+  Ranking TopDownloadFiles;
+  Ranking TopDownloadKilos;
+};
 
 /// Sets every entry of the six rankings to value 0 and an empty name.
 void ClearRankings(Rankings& rankings);

@@ -8,12 +8,14 @@
 #include "platform/dos_error.h"
 #include "platform/fake_platform.h"
 #include "platform/text_reader.h"
-#include "run/run_end.h"
-#include "run/run_state.h"
+#include "console/console.h"
+#include "console/run_end.h"
+#include "input/callers_log.h"
+#include "input/user_file.h"
 
 namespace orvanta::testing {
 
-/// A run state on a fake platform with the two inputs open, as OpenInputs
+/// A console on a fake platform with the two inputs open, as OpenInputs
 /// leaves them, for driving one scan.
 class ScanFixture {
  public:
@@ -22,16 +24,14 @@ class ScanFixture {
 
   ScanFixture() {
     platform.fs.AddDirectory("WORK");
-    state.UsersPath = kUsersPath;
-    state.LogPath = kLogPath;
     // Where the user file scan starts writing in a real run.
-    state.console.Use(ConsoleColors::kStep);
-    state.console.GotoXY(1, 8);
+    console.Use(ConsoleColors::kStep);
+    console.GotoXY(1, 8);
   }
 
   void OpenUsers(std::string contents) {
     platform.fs.AddFile(kUsersPath, std::move(contents));
-    platform.fs.OpenRecords(kUsersPath, NameMatch::kExact, &state.users_file);
+    platform.fs.OpenRecords(kUsersPath, NameMatch::kExact, &users_file);
   }
 
   /// Opens the log, read through a buffer of `buffer_size` bytes (a small
@@ -40,24 +40,33 @@ class ScanFixture {
     platform.fs.AddFile(kLogPath, std::move(contents));
     std::unique_ptr<SequentialFile> file;
     const int err = platform.fs.OpenSequential(kLogPath, NameMatch::kExact, &file);
-    state.callers_log = std::make_unique<TextReader>(std::move(file), buffer_size);
+    callers_log = std::make_unique<TextReader>(std::move(file), buffer_size);
     return err;
   }
 
-  /// Runs `scan` on the state; the exit status if it ended the run.
+  /// Runs `scan`; the exit status if it ended the run.
   template <typename Scan>
   std::optional<int> Run(Scan scan) {
     try {
-      scan(state);
+      scan();
     } catch (const RunEnd& end) {
       return end.Status;
     }
     return std::nullopt;
   }
 
+  /// The user file scan of the open user file into `totals` and `rankings`.
+  std::optional<int> ScanUsers() {
+    return Run([this] { orvanta::ScanUsers(std::move(users_file), kUsersPath, skip_list, console, &totals, &rankings); });
+  }
+  /// The callers log scan of the open log into `tally`.
+  std::optional<int> ScanLog(SubstringSet::Marking marking = SubstringSet::Marking::kFastest) {
+    return Run([this, marking] { ScanCallersLog(std::move(callers_log), kLogPath, console, &tally, marking); });
+  }
+
   /// A row of the console, trailing blanks dropped.
   std::string Row(int row) const {
-    std::string text = state.console.screen().RowText(row);
+    std::string text = console.screen().RowText(row);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }
@@ -65,12 +74,18 @@ class ScanFixture {
   /// The whole console, row after row, so that wrapped text reads on.
   std::string ScreenText() const {
     std::string text;
-    for (int row = 1; row <= Screen::kRows; ++row) text += state.console.screen().RowText(row);
+    for (int row = 1; row <= Screen::kRows; ++row) text += console.screen().RowText(row);
     return text;
   }
 
   FakePlatform platform;
-  RunState state{platform};
+  Console console{platform};
+  std::unique_ptr<RecordFile> users_file;
+  std::unique_ptr<TextReader> callers_log;
+  Str255 skip_list;
+  UserTotals totals;
+  Rankings rankings;
+  CallTally tally;
 };
 
 }  // namespace orvanta::testing

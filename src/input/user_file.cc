@@ -12,7 +12,6 @@
 
 #include "input/rankings.h"
 #include "platform/dos_error.h"
-#include "run/run_state.h"
 
 namespace orvanta {
 namespace {
@@ -112,47 +111,47 @@ bool NextRecordNumber(SkippedRecords& skipped, std::int32_t* record_number) {
 }
 
 // The record where the user file keeps it, valid until the next read.
-RecordBytes ReadRecord(RunState& state, std::int32_t record_number) {
+RecordBytes ReadRecord(RecordFile& users, Console& console, std::int32_t record_number) {
   std::string_view bytes;
-  const int err = state.users_file->ReadInPlace(RecordOffset(record_number), kRecordSize, &bytes);
-  if (err != dos::kOk) FailRun(state.console, err, site::kUsersRead);
-  if (bytes.size() != kRecordSize) FailRun(state.console, dos::kDiskRead, site::kUsersShort);
+  const int err = users.ReadInPlace(RecordOffset(record_number), kRecordSize, &bytes);
+  if (err != dos::kOk) FailRun(console, err, site::kUsersRead);
+  if (bytes.size() != kRecordSize) FailRun(console, dos::kDiskRead, site::kUsersShort);
   return RecordBytes(reinterpret_cast<const unsigned char*>(bytes.data()), kRecordSize);
 }
 
 }  // namespace
 
-void ScanUsers(RunState& state) {
-  Console& console = state.console;
+void ScanUsers(std::unique_ptr<RecordFile> users, std::string_view users_path, std::string_view skip_list,
+               Console& console, UserTotals* totals, Rankings* rankings) {
   console.Use(ConsoleColors::kStep);
-  console.WriteLine({"\xFB  Processing ", state.UsersPath, ".."});
-  console.WriteLine({">  Skipping records: ", state.config.SkipList, "."});
+  console.WriteLine({"\xFB  Processing ", users_path, ".."});
+  console.WriteLine({">  Skipping records: ", skip_list, "."});
 
-  ClearRankings(state.rankings);
-  state.totals = UserTotals{};
+  ClearRankings(*rankings);
+  *totals = UserTotals{};
 
   // The host BBS does not write its user file while the bulletin is made,
   // so its length is asked once.
   std::int64_t length = 0;
-  if (int err = state.users_file->Size(&length); err != dos::kOk) FailRun(console, err, site::kUsersSize);
+  if (int err = users->Size(&length); err != dos::kOk) FailRun(console, err, site::kUsersSize);
 
   UserRecord user;
   std::int32_t record_number = -1;
-  SkippedRecords skipped(state.config.SkipList.view());
+  SkippedRecords skipped(skip_list);
   while (NextRecordNumber(skipped, &record_number) &&
          RecordOffset(record_number) < length) {
     ShowRecordCounter(console, record_number);
-    const RecordBytes bytes = ReadRecord(state, record_number);
+    const RecordBytes bytes = ReadRecord(*users, console, record_number);
     DecodeUserNumbers(bytes, &user);
-    AddToTotals(state.totals, user);
-    if (EntersRankings(state.rankings, user)) {
+    AddToTotals(*totals, user);
+    if (EntersRankings(*rankings, user)) {
       DecodeUserName(bytes, &user);
-      RankUser(state.rankings, user);
+      RankUser(*rankings, user);
     }
   }
 
-  const int err = state.users_file->Close();
-  state.users_file.reset();
+  const int err = users->Close();
+  users.reset();
   if (err != dos::kOk) FailRun(console, err, site::kUsersClose);
 }
 

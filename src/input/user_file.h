@@ -16,13 +16,31 @@
 //      132     2  Calls          signed (0xFFFF is -1)
 //      310     2  Messages       unsigned (0xFFFF is 65535)
 
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "console/console.h"
+#include "input/rankings.h"
+#include "platform/files.h"
+
 namespace orvanta {
 
-struct RunState;
+/// Sums over the records read, with 32-bit two's-complement wrap.
+struct UserTotals {
+  std::int32_t TotalCalls = 0;
+  std::int32_t TotalMessages = 0;
+  std::int32_t TotalUploadFiles = 0;
+  std::int32_t TotalDownloadFiles = 0;
+  std::int32_t UserCount = 0;
+};
 
-/// Reads every user record that the skip list does not name into the user
-/// totals and the six rankings, and closes the user file.
-void ScanUsers(RunState& state);
+/// Reads every record of `users` that `skip_list` does not name into
+/// `totals` and `rankings`, and closes the file. `users_path` is what the
+/// console names it. A failure ends the run with both holding what was read
+/// before it.
+void ScanUsers(std::unique_ptr<RecordFile> users, std::string_view users_path, std::string_view skip_list,
+               Console& console, UserTotals* totals, Rankings* rankings);
 
 }  // namespace orvanta
 

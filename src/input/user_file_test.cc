@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "input/scan_test_fixture.h"
-#include "run/driver.h"
 #include "tools/user_source.h"
 
 namespace orvanta {
@@ -50,13 +49,13 @@ TEST(ScanUsers, SkipsEveryRecordWhoseTagTheSkipListHolds) {
   };
   for (const Case& c : cases) {
     ScanFixture f;
-    f.state.config.SkipList = c.skip_list;
+    f.skip_list = c.skip_list;
     f.OpenUsers(NumberedUsers(c.records));
-    EXPECT_EQ(f.Run(ScanUsers), std::nullopt) << c.name;
+    EXPECT_EQ(f.ScanUsers(), std::nullopt) << c.name;
     std::int32_t calls = 0;
     for (int n = 0; n < c.records; ++n) calls += c.skipped.count(n) ? 0 : n;
-    EXPECT_EQ(f.state.totals.UserCount, c.records - static_cast<int>(c.skipped.size())) << c.name;
-    EXPECT_EQ(f.state.totals.TotalCalls, calls) << c.name;
+    EXPECT_EQ(f.totals.UserCount, c.records - static_cast<int>(c.skipped.size())) << c.name;
+    EXPECT_EQ(f.totals.TotalCalls, calls) << c.name;
     EXPECT_EQ(f.Row(4).substr(std::min<std::size_t>(49, f.Row(4).size())), c.last_counter) << c.name;
     EXPECT_EQ(f.Row(9), ">  Skipping records: " + std::string(c.skip_list) + ".") << c.name;
   }
@@ -91,8 +90,8 @@ TEST(ScanUsers, AddsEachFieldWithItsSignednessAndWraps) {
     std::string file;
     for (const UserRecord& u : c.users) file += EncodeUserRecord(u);
     f.OpenUsers(file);
-    ASSERT_EQ(f.Run(ScanUsers), std::nullopt) << c.name;
-    const UserTotals& t = f.state.totals;
+    ASSERT_EQ(f.ScanUsers(), std::nullopt) << c.name;
+    const UserTotals& t = f.totals;
     EXPECT_EQ(t.TotalCalls, c.expected.TotalCalls) << c.name;
     EXPECT_EQ(t.TotalMessages, c.expected.TotalMessages) << c.name;
     EXPECT_EQ(t.TotalUploadFiles, c.expected.TotalUploadFiles) << c.name;
@@ -110,30 +109,29 @@ TEST(ScanUsers, ReadsTheNameAsItsLengthByteSays) {
   UserRecord empty_name;
   empty_name.Calls = 4;
   f.OpenUsers(overlong + EncodeUserRecord(empty_name));
-  ASSERT_EQ(f.Run(ScanUsers), std::nullopt);
+  ASSERT_EQ(f.ScanUsers(), std::nullopt);
 
-  const Ranking& callers = f.state.rankings.TopCallers;
+  const Ranking& callers = f.rankings.TopCallers;
   EXPECT_EQ(callers[0].Value, 9);
   EXPECT_EQ(callers[0].UserName.view(), std::string_view(overlong).substr(1, 255));
   EXPECT_EQ(callers[1].Value, 4);
   EXPECT_EQ(callers[1].UserName, "");
-  EXPECT_EQ(f.state.totals.UserCount, 2);
+  EXPECT_EQ(f.totals.UserCount, 2);
 }
 
 TEST(ScanUsers, NoRecordReadLeavesEverythingCleared) {
   for (const char* skip_list : {"", "#0"}) {
     ScanFixture f;
-    f.state.config.SkipList = skip_list;
-    f.state.rankings.TopWriters[0] = RankEntry{3, "stale"};
-    f.state.totals.UserCount = 7;
+    f.skip_list = skip_list;
+    f.rankings.TopWriters[0] = RankEntry{3, "stale"};
+    f.totals.UserCount = 7;
     f.OpenUsers(*skip_list ? NumberedUsers(1) : "");
-    ASSERT_EQ(f.Run(ScanUsers), std::nullopt) << skip_list;
+    ASSERT_EQ(f.ScanUsers(), std::nullopt) << skip_list;
     EXPECT_EQ(f.Row(4), f.Row(4).substr(0, 49)) << "no record counter with " << skip_list;
-    EXPECT_EQ(f.state.totals.UserCount, 0);
-    EXPECT_EQ(f.state.totals.TotalCalls, 0);
-    EXPECT_EQ(f.state.rankings.TopWriters[0].Value, 0);
-    EXPECT_EQ(f.state.rankings.TopWriters[0].UserName, "");
-    EXPECT_EQ(f.state.users_file, nullptr);
+    EXPECT_EQ(f.totals.UserCount, 0);
+    EXPECT_EQ(f.totals.TotalCalls, 0);
+    EXPECT_EQ(f.rankings.TopWriters[0].Value, 0);
+    EXPECT_EQ(f.rankings.TopWriters[0].UserName, "");
     EXPECT_EQ(f.platform.fs.open_count[ScanFixture::kUsersPath], 0);
   }
 }
@@ -141,26 +139,26 @@ TEST(ScanUsers, NoRecordReadLeavesEverythingCleared) {
 TEST(ScanUsers, ReadsPastRecord32767ToTheLastWholeRecord) {
   ScanFixture f;
   f.OpenUsers(std::string(32770 * 315, '\0'));
-  ASSERT_EQ(f.Run(ScanUsers), std::nullopt);
-  EXPECT_EQ(f.state.totals.UserCount, 32770);
+  ASSERT_EQ(f.ScanUsers(), std::nullopt);
+  EXPECT_EQ(f.totals.UserCount, 32770);
   EXPECT_EQ(f.Row(4).substr(49), " Processing record #32769..");
 }
 
 TEST(ScanUsers, APartialRecordEndsTheRunWith100AfterTheWholeOnes) {
   ScanFixture f;
   f.OpenUsers(NumberedUsers(10) + std::string(100, 'x'));
-  EXPECT_EQ(f.Run(ScanUsers), 100);
-  EXPECT_EQ(f.state.totals.UserCount, 10);
+  EXPECT_EQ(f.ScanUsers(), 100);
+  EXPECT_EQ(f.totals.UserCount, 10);
   // The partial record's counter is shown, and the failure follows it.
   EXPECT_NE(f.ScreenText().find(" Processing record #10.. Runtime error 100 at 0002:00B4."), std::string::npos);
 }
 
 TEST(ScanUsers, APartialRecordThatIsSkippedEndsTheScanNormally) {
   ScanFixture f;
-  f.state.config.SkipList = "#10";  // names record 1 too
+  f.skip_list = "#10";  // names record 1 too
   f.OpenUsers(NumberedUsers(10) + std::string(100, 'x'));
-  EXPECT_EQ(f.Run(ScanUsers), std::nullopt);
-  EXPECT_EQ(f.state.totals.UserCount, 9);
+  EXPECT_EQ(f.ScanUsers(), std::nullopt);
+  EXPECT_EQ(f.totals.UserCount, 9);
 }
 
 TEST(ScanUsers, FileFailuresEndTheRunWithTheirNumber) {
@@ -168,35 +166,18 @@ TEST(ScanUsers, FileFailuresEndTheRunWithTheirNumber) {
     ScanFixture f;
     f.OpenUsers(NumberedUsers(3));
     f.platform.fs.read_errors["WORK/SFUSERS.DAT"] = dos::kAccessDenied;
-    EXPECT_EQ(f.Run(ScanUsers), 5);
-    EXPECT_EQ(f.state.totals.UserCount, 0);
+    EXPECT_EQ(f.ScanUsers(), 5);
+    EXPECT_EQ(f.totals.UserCount, 0);
     EXPECT_NE(f.ScreenText().find("Runtime error 005 at 0002:0093."), std::string::npos);
   }
   {
     ScanFixture f;
     f.OpenUsers(NumberedUsers(3));
     f.platform.fs.close_errors["WORK/SFUSERS.DAT"] = 6;
-    EXPECT_EQ(f.Run(ScanUsers), 6);
-    EXPECT_EQ(f.state.totals.UserCount, 3);
+    EXPECT_EQ(f.ScanUsers(), 6);
+    EXPECT_EQ(f.totals.UserCount, 3);
     EXPECT_NE(f.ScreenText().find("Runtime error 006 at 0002:0118."), std::string::npos);
   }
-}
-
-// The whole run: a broken user file stops it before the display files, so
-// the previous bulletin stays as it was.
-TEST(ScanUsers, APartialRecordLeavesThePreviousBulletin) {
-  FakePlatform platform;
-  platform.fs.AddFile("KELVARO.CFG", "Velmor BBS\r\nWORK\\\r\nDISPLAY\\BULLET1\r\n\r\n");
-  platform.fs.AddDirectory("WORK");
-  platform.fs.AddDirectory("DISPLAY");
-  platform.fs.AddFile("WORK/SFUSERS.DAT", NumberedUsers(10) + std::string(100, 'x'));
-  platform.fs.AddFile("WORK/CALLERS.LOG", "head\r\n");
-  platform.fs.AddFile("DISPLAY/BULLET1.BBS", "old plain");
-  platform.fs.AddFile("DISPLAY/BULLET1.CLR", "old colour");
-  const auto files_before = platform.fs.files;
-
-  EXPECT_EQ(RunOrvanta(platform), 100);
-  EXPECT_EQ(platform.fs.files, files_before);
 }
 
 }  // namespace

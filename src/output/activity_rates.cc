@@ -4,7 +4,6 @@
 #include "output/bulletin_layout.h"
 #include "output/display_pair.h"
 #include "output/sections.h"
-#include "run/run_state.h"
 
 namespace orvanta {
 namespace {
@@ -67,9 +66,10 @@ Str255 TwoPlaces(std::int64_t hundredths) {
   return hundredths < 0 ? Str255("-") + digits.view() : digits;
 }
 
-void WritePicked(RunState& state, std::string_view line) {
-  PickColor(state);
-  EmitLine(state, line);
+// A line in a fresh colour, which the blank lines after it keep.
+void WritePicked(DisplayPair& out, ColorCode* color, std::string_view line) {
+  *color = out.PickColor();
+  out.EmitLine(*color, line);
 }
 
 }  // namespace
@@ -85,23 +85,24 @@ Str255 FormatRateLine(std::string_view label, std::size_t position, std::int64_t
   return WithLeader(Str255(label) + TwoPlaces(Percentage(dividend, divisor)).view(), position);
 }
 
-void WriteActivityRates(RunState& state) {
-  const UserTotals& totals = state.totals;
-  UseTitleColor(state);
-  EmitLine(state, "              ACTIVITY RATES OF EXISTING USERS");
-  WritePicked(state, kRuleLine);
+void WriteActivityRates(const UserTotals& totals, DisplayPair& out) {
+  ColorCode color = TitleColor();
+  out.EmitLine(color, "              ACTIVITY RATES OF EXISTING USERS");
+  WritePicked(out, &color, kRuleLine);
   for (const TotalLine& line : kTotals) {
-    WritePicked(state, FormatTotalLine(line.Label, line.Position, totals.*line.Value));
+    WritePicked(out, &color, FormatTotalLine(line.Label, line.Position, totals.*line.Value));
   }
-  EmitLine(state, "");
+  out.EmitLine(color, "");
   for (const RateLine& line : kPerCall) {
-    WritePicked(state, FormatRateLine(line.Label, line.Position, totals.*line.Dividend, totals.*line.Divisor));
+    WritePicked(out, &color,
+                FormatRateLine(line.Label, line.Position, totals.*line.Dividend, totals.*line.Divisor));
   }
-  EmitLine(state, "");
+  out.EmitLine(color, "");
   for (const RateLine& line : kPerUser) {
-    WritePicked(state, FormatRateLine(line.Label, line.Position, totals.*line.Dividend, totals.*line.Divisor));
+    WritePicked(out, &color,
+                FormatRateLine(line.Label, line.Position, totals.*line.Dividend, totals.*line.Divisor));
   }
-  for (int i = 0; i < 6; ++i) EmitLine(state, "");
+  for (int i = 0; i < 6; ++i) out.EmitLine(color, "");
 }
 
 }  // namespace orvanta

@@ -10,8 +10,8 @@ namespace {
 
 TEST(WriteActivityRates, WritesTheWorkedExample) {
   BulletinFixture f;
-  f.state.totals = UserTotals{987, 234, 68, 432, 250};
-  f.Write(WriteActivityRates);
+  const UserTotals totals{987, 234, 68, 432, 250};
+  f.Write([&](DisplayPair& out) { WriteActivityRates(totals, out); });
   const std::vector<std::string> expected = {
       "              ACTIVITY RATES OF EXISTING USERS",
       "              \xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"

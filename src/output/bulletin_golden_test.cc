@@ -1,4 +1,4 @@
-// A whole bulletin pair from a run state filled by hand, with a fixed seed
+// A whole bulletin pair from section values filled by hand, with a fixed seed
 // and clock, compared byte for byte with the pair checked in beside this
 // file. Set ORVANTA_UPDATE_GOLDEN=1 to write the pair anew after a change
 // that is meant; then read it before committing it.
@@ -29,11 +29,21 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-void FillRun(RunState& state) {
-  state.config.BbsName = "Velmor BBS";
-  state.stamp = RunStamp{2026, 12, 22, 9, 5, 3};
+// What the run hands the sections, filled by hand.
+struct SectionValues {
+  Str255 BbsName;
+  RunStamp Stamp;
+  CallTally Tally;
+  UserTotals Totals;
+  Rankings Ranked;
+};
 
-  CallTally& tally = state.tally;
+SectionValues FillRun() {
+  SectionValues values;
+  values.BbsName = "Velmor BBS";
+  values.Stamp = RunStamp{2026, 12, 22, 9, 5, 3};
+
+  CallTally& tally = values.Tally;
   tally.SinceDate = "12-01-26";
   tally.CallCount = 250;
   tally.Speed2400Count = 31;
@@ -56,36 +66,37 @@ void FillRun(RunState& state) {
   tally.NewUserCount = 3;
   tally.HourCount = {4, 2, 1, 0, 0, 0, 1, 3, 6, 9, 11, 12, 10, 8, 9, 12, 14, 18, 22, 27, 31, 25, 16, 9};
 
-  state.totals = UserTotals{987, 234, 68, 432, 250};
+  values.Totals = UserTotals{987, 234, 68, 432, 250};
 
   const RankEntry callers[] = {{1210, "SYSOP"}, {392, "ROSA DIAZ"}, {381, "PIXEL PETE"},
                                {362, "DAVE STROUD"}, {348, "LUCY VANCE"}, {318, "RED BARON"},
                                {296, "BLUE FOX"}, {238, "KARL OTT"}, {157, "MAX POWERS"},
                                {133, "GRETA NILS"}, {104, "OLD SALT"}, {94, "TOM ARDEN"},
                                {89, "ANNA LEE"}, {86, "ZED"}, {42, "IVY CHEN"}};
-  for (int i = 0; i < 15; ++i) state.rankings.TopCallers[i] = callers[i];
-  state.rankings.TopWriters[0] = {65535, "THE SCRIBE"};
-  state.rankings.TopWriters[1] = {1087, "SYSOP"};
-  state.rankings.TopWriters[2] = {259, "RED BARON"};
-  state.rankings.TopUploadFiles[0] = {58, "ROSA DIAZ"};
-  state.rankings.TopUploadFiles[1] = {51, "OLD  SALT"};  // a double blank takes the leader
-  state.rankings.TopUploadKilos[0] = {16728, "OLD SALT"};
-  state.rankings.TopUploadKilos[1] = {16168, "A SYSOP WITH A NAME TOO LONG TO LEAD"};
-  state.rankings.TopDownloadFiles[0] = {250, "JIM HOLLOWAY"};
-  state.rankings.TopDownloadKilos[0] = {2147483647, "TOM ARDEN"};
-  state.rankings.TopDownloadKilos[1] = {75390, "MARTA KOVAC"};
+  for (int i = 0; i < 15; ++i) values.Ranked.TopCallers[i] = callers[i];
+  values.Ranked.TopWriters[0] = {65535, "THE SCRIBE"};
+  values.Ranked.TopWriters[1] = {1087, "SYSOP"};
+  values.Ranked.TopWriters[2] = {259, "RED BARON"};
+  values.Ranked.TopUploadFiles[0] = {58, "ROSA DIAZ"};
+  values.Ranked.TopUploadFiles[1] = {51, "OLD  SALT"};  // a double blank takes the leader
+  values.Ranked.TopUploadKilos[0] = {16728, "OLD SALT"};
+  values.Ranked.TopUploadKilos[1] = {16168, "A SYSOP WITH A NAME TOO LONG TO LEAD"};
+  values.Ranked.TopDownloadFiles[0] = {250, "JIM HOLLOWAY"};
+  values.Ranked.TopDownloadKilos[0] = {2147483647, "TOM ARDEN"};
+  values.Ranked.TopDownloadKilos[1] = {75390, "MARTA KOVAC"};
+  return values;
 }
 
 TEST(Bulletin, AWholePairMatchesTheOneCheckedIn) {
   BulletinFixture f;
-  FillRun(f.state);
+  const SectionValues values = FillRun();
   f.platform.SeedRandom(((9 * 60 + 5) * 60 + 3) * 100 + 42);
-  f.Write([](RunState& s) {
-    WriteCallStatistics(s);
-    WriteHourChart(s);
-    WriteActivityRates(s);
-    WriteTopSections(s);
-    WriteClosingLines(s);
+  f.Write([&](DisplayPair& out) {
+    WriteCallStatistics(values.Tally, values.BbsName, out);
+    WriteHourChart(values.Tally, out);
+    WriteActivityRates(values.Totals, out);
+    WriteTopSections(values.Ranked, out);
+    WriteClosingLines(values.Stamp, out);
   });
   const std::string plain = f.File(f.kPlain);
   const std::string colour = f.File(f.kColour);

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "output/display_pair.h"
-#include "run/run_state.h"
 
 namespace orvanta {
 
 /// What the sections of the bulletin share: the rounding of every number
-/// they compute, the indent and rule of the tables, and the title colour.
+/// they compute, and the indent and rule of the tables.
 
 /// The nearest whole number, halves away from zero. The result is kept in
 /// 64 bits, so a value too large for the field it belongs to is shown in
@@ -33,9 +31,6 @@ inline constexpr std::string_view kRuleLine =
     "              "
     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD";
-
-/// Section titles are bright yellow, set by hand rather than picked.
-inline void UseTitleColor(RunState& state) { state.display.ColorCode = state.EscPrefix + "1;33m"; }
 
 }  // namespace orvanta
 

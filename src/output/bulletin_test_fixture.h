@@ -9,14 +9,14 @@
 
 #include "output/display_pair.h"
 #include "platform/fake_platform.h"
-#include "run/run_end.h"
-#include "run/run_state.h"
+#include "console/console.h"
+#include "console/run_end.h"
 
 namespace orvanta::testing {
 
-/// A run state on a fake platform with `DisplayBase` DISPLAY\BULLET1 in an
-/// existing folder, the console where the display phase starts, and a seeded
-/// random source, for writing bulletins without the rest of the run.
+/// A display pair on a fake platform with `DisplayBase` DISPLAY\BULLET1 in
+/// an existing folder, the console where the display phase starts, and a
+/// seeded random source, for writing bulletins without the rest of the run.
 class BulletinFixture {
  public:
   static constexpr const char* kPlain = "DISPLAY/BULLET1.BBS";
@@ -29,33 +29,31 @@ class BulletinFixture {
   BulletinFixture() {
     platform.fs.AddDirectory("DISPLAY");
     platform.SeedRandom(1994);
-    state.EscPrefix = "\x1B[";
-    state.config.DisplayBase = "DISPLAY\\BULLET1";
-    state.console.Use(ConsoleColors::kStep);
-    state.console.GotoXY(1, 11);
+    console.Use(ConsoleColors::kStep);
+    console.GotoXY(1, 11);
   }
 
-  /// Runs `steps` on the state, then discards what is left as the driver
+  /// Runs `steps` on the pair, then discards what is left as the driver
   /// does; the exit status if the steps ended the run.
   template <typename Steps>
   std::optional<int> Run(Steps steps) {
     std::optional<int> status;
     try {
-      steps(state);
+      steps(display);
     } catch (const RunEnd& end) {
       status = end.Status;
     }
-    DiscardDisplayPair(state);
+    display.Discard();
     return status;
   }
 
-  /// Opens the pair, runs `section`, closes the pair.
+  /// Opens the pair, runs `section` on it, closes the pair.
   template <typename Section>
   void Write(Section section) {
-    const auto status = Run([&](RunState& s) {
-      OpenDisplayPair(s);
-      section(s);
-      CloseDisplayPair(s);
+    const auto status = Run([&](DisplayPair& out) {
+      out.Open(display_base);
+      section(out);
+      out.Close();
     });
     if (status) throw std::runtime_error("the bulletin ended the run with " + std::to_string(*status));
   }
@@ -70,7 +68,7 @@ class BulletinFixture {
 
   /// A row of the console, trailing blanks dropped.
   std::string Row(int row) const {
-    std::string text = state.console.screen().RowText(row);
+    std::string text = console.screen().RowText(row);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }
@@ -93,7 +91,9 @@ class BulletinFixture {
   }
 
   FakePlatform platform;
-  RunState state{platform};
+  Console console{platform};
+  DisplayPair display{platform, console};
+  Str255 display_base = "DISPLAY\\BULLET1";
 };
 
 /// A piece of a .CLR line: the colour sequences in front of it and its text.

@@ -4,8 +4,7 @@
 #include "output/bulletin_layout.h"
 #include "output/display_pair.h"
 #include "output/sections.h"
-#include "run/run_state.h"
-#include "run/version.h"
+#include "console/version.h"
 
 namespace orvanta {
 namespace {
@@ -43,17 +42,11 @@ constexpr std::array<StatLine, 20> kStatLines{{
     {"New Users      : ", &CallTally::NewUserCount, false},
 }};
 
-void WriteBanner(RunState& state) {
+void WriteBanner(DisplayPair& out) {
   // Bright white on black, and the caller's screen cleared first.
-  state.display.ColorCode = state.EscPrefix + "1;37;40m" + state.EscPrefix.view() + "1J";
-  EmitLine(state, Str255(" \xFA\xFA\xFA\xF6\xFA\xFA\xFA\xF6\xFA\xFA\xFA\xF6\xFA\xFA\xFA ") +
-                      kProgramVersion + " presents...");
-}
-
-void WriteTitle(RunState& state) {
-  UseTitleColor(state);
-  EmitLine(state, Str255("                 USER STATISTICS for ") + state.config.BbsName.view() + " since " +
-                      state.tally.SinceDate.view() + ":");
+  const ColorCode banner{Str255(kEscPrefix) + "1;37;40m" + kEscPrefix + "1J"};
+  out.EmitLine(banner, Str255(" \xFA\xFA\xFA\xF6\xFA\xFA\xFA\xF6\xFA\xFA\xFA\xF6\xFA\xFA\xFA ") +
+                           kProgramVersion + " presents...");
 }
 
 }  // namespace
@@ -67,19 +60,20 @@ Str255 FormatStatLine(std::string_view label, std::int64_t count, std::int64_t t
   return line + " " + Decimal(percent).view() + "% (" + Decimal(count).view() + ")";
 }
 
-void WriteCallStatistics(RunState& state) {
-  WriteBanner(state);
-  WriteTitle(state);
-  const CallTally& tally = state.tally;
+void WriteCallStatistics(const CallTally& tally, std::string_view bbs_name, DisplayPair& out) {
+  WriteBanner(out);
+  ColorCode color = TitleColor();
+  out.EmitLine(color, Str255("                 USER STATISTICS for ") + bbs_name + " since " +
+                          tally.SinceDate.view() + ":");
   for (const StatLine& stat : kStatLines) {
     const std::int32_t count = tally.*stat.Count;
     if (stat.OnlyWhenAboveZero && count <= 0) continue;
     const Str255 line = FormatStatLine(stat.Label, count, tally.CallCount);
-    PickColor(state);
-    EmitLine(state, line);
+    color = out.PickColor();
+    out.EmitLine(color, line);
   }
-  EmitLine(state, "");
-  EmitLine(state, "");
+  out.EmitLine(color, "");
+  out.EmitLine(color, "");
 }
 
 }  // namespace orvanta

@@ -54,9 +54,8 @@ CallTally SomeCalls() {
 
 TEST(WriteCallStatistics, WritesBannerTitleTheLinesWithCountsAndTwoBlanks) {
   BulletinFixture f;
-  f.state.config.BbsName = "Velmor BBS";
-  f.state.tally = SomeCalls();
-  f.Write(WriteCallStatistics);
+  const CallTally tally = SomeCalls();
+  f.Write([&](DisplayPair& out) { WriteCallStatistics(tally, "Velmor BBS", out); });
 
   const auto stat = [](const char* label, int shaded, const char* tail) {
     return std::string(label) + Bar(shaded) + tail;
@@ -119,9 +118,10 @@ TEST(WriteCallStatistics, TitleTakesAnyNameAndDateAndIsCutAt255) {
   };
   for (const Case& c : cases) {
     BulletinFixture f;
-    f.state.config.BbsName = std::string_view(c.name);
-    f.state.tally.SinceDate = std::string_view(c.since);
-    f.Write(WriteCallStatistics);
+    const Str255 bbs_name(c.name);
+    CallTally tally;
+    tally.SinceDate = std::string_view(c.since);
+    f.Write([&](DisplayPair& out) { WriteCallStatistics(tally, bbs_name, out); });
     const auto lines = f.PlainLines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1], c.title);

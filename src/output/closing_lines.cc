@@ -1,8 +1,7 @@
 #include "output/bulletin_layout.h"
 #include "output/display_pair.h"
 #include "output/sections.h"
-#include "run/run_state.h"
-#include "run/version.h"
+#include "console/version.h"
 
 namespace orvanta {
 
@@ -14,11 +13,9 @@ Str255 FormatTimeLine(const RunStamp& stamp) {
          Decimal(stamp.Year).view() + ".";
 }
 
-void WriteClosingLines(RunState& state) {
-  PickColor(state);
-  EmitLine(state, Str255("All statistics by ") + kProgramVersion + " " + kMakerNotice + ".");
-  PickColor(state);
-  EmitLine(state, FormatTimeLine(state.stamp));
+void WriteClosingLines(const RunStamp& stamp, DisplayPair& out) {
+  out.EmitLine(out.PickColor(), Str255("All statistics by ") + kProgramVersion + " " + kMakerNotice + ".");
+  out.EmitLine(out.PickColor(), FormatTimeLine(stamp));
 }
 
 }  // namespace orvanta

@@ -4,7 +4,7 @@
 
 #include "output/bulletin_test_fixture.h"
 #include "output/sections.h"
-#include "run/version.h"
+#include "console/version.h"
 
 namespace orvanta::testing {
 namespace {
@@ -25,8 +25,8 @@ TEST(FormatTimeLine, TwoDigitsForAllButTheYearMonthFirst) {
 
 TEST(WriteClosingLines, CreditAndTimeEachInAFreshColour) {
   BulletinFixture f;
-  f.state.stamp = RunStamp{2026, 12, 22, 9, 5, 3};
-  f.Write(WriteClosingLines);
+  const RunStamp stamp{2026, 12, 22, 9, 5, 3};
+  f.Write([&](DisplayPair& out) { WriteClosingLines(stamp, out); });
   const std::vector<std::string> expected = {
       "All statistics by ORVANTA v2.10 " + std::string(kMakerNotice) + ".",
       "Statistics updated at 09:05:03 on 12-22-2026.",

@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "platform/dos_error.h"
-#include "run/console.h"
-#include "run/run_state.h"
 
 namespace orvanta {
 
@@ -43,7 +41,6 @@ struct DisplayPair::Files {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 // How long a run waits between tries at a lock that another run holds:
 // short beside a run, long enough not to keep a processor busy.
 constexpr auto kLockRetry = std::chrono::milliseconds(50);
@@ -90,24 +87,24 @@ void TakeLock(Console& console, Platform& platform, DisplayPair::Files& files) {
   }
 }
 
-void Create(RunState& state, FileSystem& fs, DisplayMember& member) {
+void Create(Console& console, FileSystem& fs, DisplayMember& member) {
   // A temporary left by a run that crashed is replaced, so none pile up.
   if (int err = fs.Create(member.Temporary.str(), &member.File); err != dos::kOk) {
-    FailRun(state.console, err, member.CreateSite);
+    FailRun(console, err, member.CreateSite);
   }
   member.Created = true;
 }
 
-void Flush(RunState& state, DisplayMember& member) {
+void Flush(Console& console, DisplayMember& member) {
   if (member.Used == 0) return;
   const std::string_view pending(member.Buffer.data(), member.Used);
   member.Used = 0;
-  if (int err = member.File->Append(pending); err != dos::kOk) FailRun(state.console, err, member.WriteSite);
+  if (int err = member.File->Append(pending); err != dos::kOk) FailRun(console, err, member.WriteSite);
 }
 
-void Write(RunState& state, DisplayMember& member, std::string_view data) {
+void Write(Console& console, DisplayMember& member, std::string_view data) {
   while (!data.empty()) {
-    if (member.Used == member.Buffer.size()) Flush(state, member);
+    if (member.Used == member.Buffer.size()) Flush(console, member);
     const std::size_t n = std::min(member.Buffer.size() - member.Used, data.size());
     std::memcpy(member.Buffer.data() + member.Used, data.data(), n);
     member.Used += n;
@@ -117,12 +114,12 @@ void Write(RunState& state, DisplayMember& member, std::string_view data) {
 
 // Everything written reaches the disk before the file may replace the
 // previous one.
-void Complete(RunState& state, DisplayMember& member) {
-  Flush(state, member);
-  if (int err = member.File->Sync(); err != dos::kOk) FailRun(state.console, err, member.CloseSite);
+void Complete(Console& console, DisplayMember& member) {
+  Flush(console, member);
+  if (int err = member.File->Sync(); err != dos::kOk) FailRun(console, err, member.CloseSite);
   const int err = member.File->Close();
   member.File.reset();
-  if (err != dos::kOk) FailRun(state.console, err, member.CloseSite);
+  if (err != dos::kOk) FailRun(console, err, member.CloseSite);
 }
 
 // Copies `from` to `to`, for a file system without links.
@@ -206,16 +203,6 @@ void Replace(Console& console, DisplayPair::Files& files) {
   colour.Created = false;
 }
 
-void Emit(RunState& state, std::string_view text, std::string_view end) {
-  DisplayPair::Files* files = state.display.files.get();
-  if (files == nullptr) return;  // a pair that is not open takes nothing
-  Write(state, files->Plain, text);
-  Write(state, files->Plain, end);
-  Write(state, files->Colour, state.display.ColorCode);
-  Write(state, files->Colour, text);
-  Write(state, files->Colour, end);
-}
-
 void DropMember(FileSystem& fs, DisplayMember& member) {
   if (member.File) {
     member.File->Close();
@@ -227,60 +214,67 @@ void DropMember(FileSystem& fs, DisplayMember& member) {
 
 }  // namespace
 
-void OpenDisplayPair(RunState& state) {
-  const Str255& base = state.config.DisplayBase;
-  state.console.Use(ConsoleColors::kStep);
-  state.console.WriteLine({"\xFB  Deleting old display files ", base, ".CLR/BBS.."});
-  state.console.WriteLine("\xFB  Creating new display files..");
+DisplayPair::DisplayPair(Platform& platform, Console& console) : platform_(platform), console_(console) {}
 
-  auto files = std::make_shared<DisplayPair::Files>();
-  files->Fs = &state.platform.Files();
-  files->Plain = NewMember(base, ".BB$", ".BBS", site::kDisplayCreatePlain, site::kDisplayWritePlain,
-                           site::kDisplayClosePlain, site::kDisplayReplacePlain);
-  files->Colour = NewMember(base, ".CL$", ".CLR", site::kDisplayCreateColour, site::kDisplayWriteColour,
-                            site::kDisplayCloseColour, site::kDisplayReplaceColour);
-  files->Backup = base + ".BK$";
-  files->LockName = base + ".LK$";
-  state.display.files = files;
+DisplayPair::~DisplayPair() { Discard(); }
 
-  if (!NamesAreDistinct(*files)) FailRun(state.console, dos::kPathNotFound, site::kDisplayCreatePlain);
-  TakeLock(state.console, state.platform, *files);
-  Create(state, *files->Fs, files->Plain);
-  Create(state, *files->Fs, files->Colour);
+void DisplayPair::Open(const Str255& base) {
+  console_.Use(ConsoleColors::kStep);
+  console_.WriteLine({"\xFB  Deleting old display files ", base, ".CLR/BBS.."});
+  console_.WriteLine("\xFB  Creating new display files..");
+
+  files_ = std::make_unique<Files>();
+  Files& files = *files_;
+  files.Fs = &platform_.Files();
+  files.Plain = NewMember(base, ".BB$", ".BBS", site::kDisplayCreatePlain, site::kDisplayWritePlain,
+                          site::kDisplayClosePlain, site::kDisplayReplacePlain);
+  files.Colour = NewMember(base, ".CL$", ".CLR", site::kDisplayCreateColour, site::kDisplayWriteColour,
+                           site::kDisplayCloseColour, site::kDisplayReplaceColour);
+  files.Backup = base + ".BK$";
+  files.LockName = base + ".LK$";
+
+  if (!NamesAreDistinct(files)) FailRun(console_, dos::kPathNotFound, site::kDisplayCreatePlain);
+  TakeLock(console_, platform_, files);
+  Create(console_, *files.Fs, files.Plain);
+  Create(console_, *files.Fs, files.Colour);
 }
 
-void EmitLine(RunState& state, std::string_view line) { Emit(state, line, kLineEnd); }
+void DisplayPair::Emit(const ColorCode& color, std::string_view text, std::string_view end) {
+  Files* files = files_.get();
+  if (files == nullptr) return;  // a pair that is not open takes nothing
+  Write(console_, files->Plain, text);
+  Write(console_, files->Plain, end);
+  Write(console_, files->Colour, color.Sequence);
+  Write(console_, files->Colour, text);
+  Write(console_, files->Colour, end);
+}
 
-void EmitPart(RunState& state, std::string_view piece) { Emit(state, piece, {}); }
-
-void PickColor(RunState& state) {
-  DisplayPair::Pick& previous = state.display.PreviousPick;
-  DisplayPair::Pick pick;
+ColorCode DisplayPair::PickColor() {
+  Pick pick;
   do {
-    pick.Foreground = 31 + state.platform.RandomBelow(6);
-    pick.Intensity = state.platform.RandomBelow(2);
+    pick.Foreground = 31 + platform_.RandomBelow(6);
+    pick.Intensity = platform_.RandomBelow(2);
     // Dark blue on the black screen of a caller is unreadable.
   } while ((pick.Foreground == 34 && pick.Intensity == 0) ||
-           (pick.Foreground == previous.Foreground && pick.Intensity == previous.Intensity));
-  previous = pick;
-  state.display.ColorCode = state.EscPrefix + Decimal(pick.Intensity).view() + ";" +
-                            Decimal(pick.Foreground).view() + "m";
+           (pick.Foreground == previous_pick_.Foreground && pick.Intensity == previous_pick_.Intensity));
+  previous_pick_ = pick;
+  return {Str255(kEscPrefix) + Decimal(pick.Intensity).view() + ";" + Decimal(pick.Foreground).view() + "m"};
 }
 
-void CloseDisplayPair(RunState& state) {
-  DisplayPair::Files* files = state.display.files.get();
+void DisplayPair::Close() {
+  Files* files = files_.get();
   if (files == nullptr) return;
   // A break that came while the bulletin was written ends the run before
   // the new pair can replace the old one.
-  state.console.NoticeBreak();
-  Complete(state, files->Plain);
-  Complete(state, files->Colour);
-  Replace(state.console, *files);
-  DiscardDisplayPair(state);  // the backup, then the lock
+  console_.NoticeBreak();
+  Complete(console_, files->Plain);
+  Complete(console_, files->Colour);
+  Replace(console_, *files);
+  Discard();  // the backup, then the lock
 }
 
-void DiscardDisplayPair(RunState& state) noexcept {
-  const std::shared_ptr<DisplayPair::Files> files = std::move(state.display.files);
+void DisplayPair::Discard() noexcept {
+  const std::unique_ptr<Files> files = std::move(files_);
   if (!files) return;
   try {
     DropMember(*files->Fs, files->Plain);

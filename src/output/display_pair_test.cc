@@ -29,32 +29,32 @@ std::string Hex(const std::string& bytes) {
 TEST(DisplayPair, WritesTheBytesOfEachCall) {
   struct Case {
     const char* name;
-    std::function<void(RunState&)> calls;
+    std::function<void(DisplayPair&)> calls;
     const char* plain;
     const char* colour;
   };
   const Case cases[] = {
       {"a line",
-       [](RunState& s) {
-         s.display.ColorCode = "\x1B[1;33m";
-         EmitLine(s, "AB");
+       [](DisplayPair& s) {
+         const ColorCode color{"\x1B[1;33m"};
+         s.EmitLine(color, "AB");
        },
        "41 42 0D 0A", "1B 5B 31 3B 33 33 6D 41 42 0D 0A"},
       {"an empty line",
-       [](RunState& s) {
-         s.display.ColorCode = "\x1B[1;33m";
-         EmitLine(s, "");
+       [](DisplayPair& s) {
+         const ColorCode color{"\x1B[1;33m"};
+         s.EmitLine(color, "");
        },
        "0D 0A", "1B 5B 31 3B 33 33 6D 0D 0A"},
       {"a part, then the rest of its line",
-       [](RunState& s) {
-         s.display.ColorCode = "\x1B[0;32m";
-         EmitPart(s, "AB");
-         s.display.ColorCode = "\x1B[1;31m";
-         EmitLine(s, "CD");
+       [](DisplayPair& s) {
+         ColorCode color{"\x1B[0;32m"};
+         s.EmitPart(color, "AB");
+         color = ColorCode{"\x1B[1;31m"};
+         s.EmitLine(color, "CD");
        },
        "41 42 43 44 0D 0A", "1B 5B 30 3B 33 32 6D 41 42 1B 5B 31 3B 33 31 6D 43 44 0D 0A"},
-      {"nothing at all", [](RunState&) {}, "", ""},
+      {"nothing at all", [](DisplayPair&) {}, "", ""},
   };
   for (const Case& c : cases) {
     BulletinFixture f;
@@ -68,9 +68,9 @@ TEST(DisplayPair, ALineOfTheFullLengthIsWrittenWhole) {
   // Longer than the output buffer, so it goes out in several writes.
   const std::string line(255, 'X');
   BulletinFixture f;
-  f.Write([&](RunState& s) {
-    s.display.ColorCode = "\x1B[0;35m";
-    for (int i = 0; i < 3; ++i) EmitLine(s, line);
+  f.Write([&](DisplayPair& s) {
+    const ColorCode color{"\x1B[0;35m"};
+    for (int i = 0; i < 3; ++i) s.EmitLine(color, line);
   });
   EXPECT_EQ(f.File(f.kPlain), line + "\r\n" + line + "\r\n" + line + "\r\n");
   EXPECT_EQ(f.File(f.kColour), "\x1B[0;35m" + line + "\r\n\x1B[0;35m" + line + "\r\n\x1B[0;35m" + line + "\r\n");
@@ -81,8 +81,7 @@ TEST(PickColor, GivesElevenColoursNeverTheSameTwiceAndNeverDarkBlue) {
   std::set<std::string> seen;
   std::string previous;
   for (int i = 0; i < 2000; ++i) {
-    PickColor(f.state);
-    const std::string code = f.state.display.ColorCode.str();
+    const std::string code = f.display.PickColor().Sequence.str();
     ASSERT_TRUE(IsPickedColour(code)) << Hex(code);
     ASSERT_NE(code, previous) << "draw " << i;
     seen.insert(code);
@@ -98,12 +97,11 @@ TEST(PickColor, DrawsAgainForDarkBlueAndForThePreviousPick) {
                                4, 0,  // 35 normal
                                4, 0,  // the same again: drawn again
                                4, 1};
-  PickColor(f.state);
-  EXPECT_EQ(f.state.display.ColorCode, "\x1B[0;35m");
-  // A fixed colour set between picks is no pick.
-  f.state.display.ColorCode = "\x1B[1;33m";
-  PickColor(f.state);
-  EXPECT_EQ(f.state.display.ColorCode, "\x1B[1;35m");
+  EXPECT_EQ(f.display.PickColor().Sequence, "\x1B[0;35m");
+  // A title written between picks in its fixed colour is no pick.
+  f.display.Open(f.display_base);
+  f.display.EmitLine(TitleColor(), "TITLE");
+  EXPECT_EQ(f.display.PickColor().Sequence, "\x1B[1;35m");
   EXPECT_TRUE(f.platform.scripted_draws.empty());
 }
 
@@ -111,18 +109,18 @@ TEST(DisplayPair, ShowsItsLinesAndReplacesThePreviousPairOnlyWhenComplete) {
   BulletinFixture f;
   f.platform.fs.AddFile(f.kPlain, "old plain, rather longer than the new one\r\n");
   f.platform.fs.AddFile(f.kColour, "old colour, rather longer than the new one\r\n");
-  const auto status = f.Run([&](RunState& s) {
-    OpenDisplayPair(s);
+  const auto status = f.Run([&](DisplayPair& s) {
+    s.Open(f.display_base);
     EXPECT_EQ(f.Row(11), "\xFB  Deleting old display files DISPLAY\\BULLET1.CLR/BBS..");
     EXPECT_EQ(f.Row(12), "\xFB  Creating new display files..");
-    s.display.ColorCode = "\x1B[0;31m";
-    EmitLine(s, "new");
+    const ColorCode color{"\x1B[0;31m"};
+    s.EmitLine(color, "new");
     // Callers still see the previous bulletin while the new one is written.
     EXPECT_EQ(f.File(f.kPlain), "old plain, rather longer than the new one\r\n");
     EXPECT_EQ(f.File(f.kColour), "old colour, rather longer than the new one\r\n");
     EXPECT_TRUE(f.Has(f.kPlainTemporary));
     EXPECT_TRUE(f.Has(f.kColourTemporary));
-    CloseDisplayPair(s);
+    s.Close();
   });
   EXPECT_FALSE(status);
   EXPECT_EQ(f.File(f.kPlain), "new\r\n");
@@ -130,14 +128,14 @@ TEST(DisplayPair, ShowsItsLinesAndReplacesThePreviousPairOnlyWhenComplete) {
   EXPECT_EQ(f.platform.fs.files.size(), 2u) << "temporaries or the backup were left";
   EXPECT_EQ(f.platform.fs.synced, (std::vector<std::string>{f.kPlainTemporary, f.kColourTemporary}));
   EXPECT_EQ(f.platform.fs.closed, (std::vector<std::string>{f.kPlainTemporary, f.kColourTemporary}));
-  EXPECT_EQ(f.state.console.screen().CursorRow(), 13);
+  EXPECT_EQ(f.console.screen().CursorRow(), 13);
 }
 
 TEST(DisplayPair, AFirstRunCreatesBothFiles) {
   BulletinFixture f;
-  f.Write([](RunState& s) {
-    s.display.ColorCode = "\x1B[1;36m";
-    EmitLine(s, "first");
+  f.Write([](DisplayPair& s) {
+    const ColorCode color{"\x1B[1;36m"};
+    s.EmitLine(color, "first");
   });
   EXPECT_EQ(f.File(f.kPlain), "first\r\n");
   EXPECT_EQ(f.File(f.kColour), "\x1B[1;36mfirst\r\n");
@@ -207,11 +205,11 @@ TEST(DisplayPair, AFailureAtAnyPointLeavesThePreviousPairWhole) {
         f.platform.fs.AddFile(f.kColour, "old colour\r\n");
       }
       c.fault(f.platform);
-      const auto status = f.Run([](RunState& s) {
-        OpenDisplayPair(s);
-        s.display.ColorCode = "\x1B[0;33m";
-        for (int i = 0; i < 40; ++i) EmitLine(s, "a line of the new bulletin, forty chars");
-        CloseDisplayPair(s);
+      const auto status = f.Run([&](DisplayPair& s) {
+        s.Open(f.display_base);
+        const ColorCode color{"\x1B[0;33m"};
+        for (int i = 0; i < 40; ++i) s.EmitLine(color, "a line of the new bulletin, forty chars");
+        s.Close();
       });
       const std::string name = std::string(c.name) + (had_previous ? "" : ", first run");
       EXPECT_EQ(status, c.status) << name;
@@ -283,10 +281,10 @@ TEST(DisplayPair, TheWayBackForThePreviousPlainFile) {
     f.platform.fs.AddFile(f.kPlain, kOldPlain);
     f.platform.fs.AddFile(f.kColour, kOldColour);
     c.fault(f.platform.fs);
-    const auto status = f.Run([](RunState& s) {
-      OpenDisplayPair(s);
-      EmitLine(s, "new");
-      CloseDisplayPair(s);
+    const auto status = f.Run([&](DisplayPair& s) {
+      s.Open(f.display_base);
+      s.EmitLine(ColorCode{}, "new");
+      s.Close();
     });
     EXPECT_EQ(status, c.status) << c.name;
     EXPECT_EQ(f.Row(13), c.message) << c.name;
@@ -314,10 +312,10 @@ TEST(DisplayPair, ATargetThatIsAFolderFailsBeforeAnythingMoves) {
     f.platform.fs.AddFile(other, "old\r\n");
     const auto files_before = f.platform.fs.files;
     const auto folders_before = f.platform.fs.directories;
-    const auto status = f.Run([](RunState& s) {
-      OpenDisplayPair(s);
-      EmitLine(s, "new");
-      CloseDisplayPair(s);
+    const auto status = f.Run([&](DisplayPair& s) {
+      s.Open(f.display_base);
+      s.EmitLine(ColorCode{}, "new");
+      s.Close();
     });
     EXPECT_EQ(status, 5) << c.folder;
     EXPECT_EQ(f.Row(13), c.message) << c.folder;
@@ -353,12 +351,12 @@ TEST(DisplayPair, RunsOnTheSameBaseTakeTurns) {
       if (f.platform.pauses == c.break_after) f.platform.break_when = [] { return true; };
     };
     f.platform.stop = c.stop;
-    const auto status = f.Run([&](RunState& s) {
-      OpenDisplayPair(s);
+    const auto status = f.Run([&](DisplayPair& s) {
+      s.Open(f.display_base);
       EXPECT_FALSE(other) << c.name << ": the lock was taken while another run held it";
       EXPECT_EQ(f.platform.fs.locks_held, std::set<std::string>{f.kLock}) << c.name;
-      EmitLine(s, "new");
-      CloseDisplayPair(s);
+      s.EmitLine(ColorCode{}, "new");
+      s.Close();
       EXPECT_TRUE(f.platform.fs.locks_held.empty()) << c.name;
     });
     EXPECT_EQ(status, c.status) << c.name;
@@ -373,17 +371,17 @@ TEST(DisplayPair, RunsOnTheSameBaseTakeTurns) {
 TEST(DisplayPair, AFileSystemThatRefusesLocksStillGetsItsPair) {
   BulletinFixture f;
   f.platform.fs.lock_errors[f.kLock] = dos::kAccessDenied;
-  f.Write([](RunState& s) { EmitLine(s, "new"); });
+  f.Write([](DisplayPair& s) { s.EmitLine(ColorCode{}, "new"); });
   EXPECT_EQ(f.File(f.kPlain), "new\r\n");
   EXPECT_EQ(f.platform.pauses, 0);
 }
 
 TEST(DisplayPair, AMissingFolderFailsAfterBothLinesBeforeAnythingIsWritten) {
   BulletinFixture f;
-  f.state.config.DisplayBase = "NOWHERE\\BULLET1";
-  const auto status = f.Run([](RunState& s) {
-    OpenDisplayPair(s);
-    EmitLine(s, "never written");
+  f.display_base = "NOWHERE\\BULLET1";
+  const auto status = f.Run([&](DisplayPair& s) {
+    s.Open(f.display_base);
+    s.EmitLine(ColorCode{}, "never written");
   });
   EXPECT_EQ(status, 3);
   EXPECT_EQ(f.Row(11), "\xFB  Deleting old display files NOWHERE\\BULLET1.CLR/BBS..");
@@ -399,16 +397,16 @@ TEST(DisplayPair, ABaseTooLongForItsExtensionsFailsBeforeAnythingIsWritten) {
   for (const std::size_t length : {251u, 252u, 253u, 254u, 255u}) {
     BulletinFixture f;
     const std::string base(length, 'B');
-    f.state.config.DisplayBase = Str255(std::string_view(base));
-    const std::string plain = (f.state.config.DisplayBase + ".BBS").str();
-    const std::string colour = (f.state.config.DisplayBase + ".CLR").str();
+    f.display_base = Str255(std::string_view(base));
+    const std::string plain = (f.display_base + ".BBS").str();
+    const std::string colour = (f.display_base + ".CLR").str();
     f.platform.fs.AddFile(plain, "old plain\r\n");
     f.platform.fs.AddFile(colour, "old colour\r\n");
     const auto before = f.platform.fs.files;
-    const auto status = f.Run([](RunState& s) {
-      OpenDisplayPair(s);
-      EmitLine(s, "new");
-      CloseDisplayPair(s);
+    const auto status = f.Run([&](DisplayPair& s) {
+      s.Open(f.display_base);
+      s.EmitLine(ColorCode{}, "new");
+      s.Close();
     });
     if (length == 251) {  // ".BBS", ".BB$", ".BK$" and ".LK$" still differ
       EXPECT_EQ(status, std::nullopt) << length;
@@ -425,23 +423,23 @@ TEST(DisplayPair, ABreakBeforeTheFilesAreTouchedLeavesEverything) {
   f.platform.fs.AddFile(f.kPlain, "old plain\r\n");
   int writes = 0;
   f.platform.break_when = [&] { return ++writes == 2; };  // at "Creating new display files.."
-  const auto status = f.Run([](RunState& s) { OpenDisplayPair(s); });
+  const auto status = f.Run([&](DisplayPair& s) { s.Open(f.display_base); });
   EXPECT_EQ(status, 255);
   EXPECT_EQ(f.platform.fs.files, (std::map<std::string, std::string>{{f.kPlain, "old plain\r\n"}}));
 }
 
 TEST(DisplayPair, DiscardingIsSafeAtAnyTimeAndAgain) {
   BulletinFixture f;
-  DiscardDisplayPair(f.state);  // never opened
-  OpenDisplayPair(f.state);
-  EmitLine(f.state, "half");
-  DiscardDisplayPair(f.state);
-  DiscardDisplayPair(f.state);
+  f.display.Discard();  // never opened
+  f.display.Open(f.display_base);
+  f.display.EmitLine(ColorCode{}, "half");
+  f.display.Discard();
+  f.display.Discard();
   EXPECT_TRUE(f.platform.fs.files.empty());
   // A pair that was closed is no longer the discard's to touch.
-  OpenDisplayPair(f.state);
-  CloseDisplayPair(f.state);
-  DiscardDisplayPair(f.state);
+  f.display.Open(f.display_base);
+  f.display.Close();
+  f.display.Discard();
   EXPECT_TRUE(f.Has(f.kPlain));
   EXPECT_TRUE(f.Has(f.kColour));
 }

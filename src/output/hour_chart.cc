@@ -4,7 +4,6 @@
 #include "output/bulletin_layout.h"
 #include "output/display_pair.h"
 #include "output/sections.h"
-#include "run/run_state.h"
 
 namespace orvanta {
 namespace {
@@ -41,29 +40,23 @@ Str255 FormatChartCells(const std::array<std::int32_t, 24>& hour_count, std::int
   return cells;
 }
 
-void WriteHourChart(RunState& state) {
-  const CallTally& tally = state.tally;
-  UseTitleColor(state);
-  EmitLine(state, Str255("CONCENTRATION OF ") + Decimal(tally.CallCount).view() + " CALLS DURING 24 HOURS:");
-  EmitLine(state, "");
+void WriteHourChart(const CallTally& tally, DisplayPair& out) {
+  const ColorCode title = TitleColor();
+  out.EmitLine(title, Str255("CONCENTRATION OF ") + Decimal(tally.CallCount).view() + " CALLS DURING 24 HOURS:");
+  out.EmitLine(title, "");
 
   const auto thresholds = ChartThresholds(LargestHourCount(tally.HourCount));
-  PickColor(state);
-  const Str255 label_color = state.display.ColorCode;
-  PickColor(state);
-  const Str255 bar_color = state.display.ColorCode;
+  const ColorCode label_color = out.PickColor();
+  const ColorCode bar_color = out.PickColor();
 
   for (int r = kRows; r >= 1; --r) {
     const std::int64_t threshold = thresholds[r - 1];
-    state.display.ColorCode = label_color;
-    EmitPart(state, FormatChartLabel(threshold));
-    state.display.ColorCode = bar_color;
-    EmitLine(state, FormatChartCells(tally.HourCount, threshold));
+    out.EmitPart(label_color, FormatChartLabel(threshold));
+    out.EmitLine(bar_color, FormatChartCells(tally.HourCount, threshold));
   }
 
-  state.display.ColorCode = label_color;
-  EmitLine(state, "Time:  00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23");
-  for (int i = 0; i < 6; ++i) EmitLine(state, "");
+  out.EmitLine(label_color, "Time:  00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23");
+  for (int i = 0; i < 6; ++i) out.EmitLine(label_color, "");
 }
 
 }  // namespace orvanta

@@ -52,11 +52,12 @@ std::string Cells(std::initializer_list<int> filled_hours) {
 
 TEST(WriteHourChart, DrawsTheWorkedExample) {
   BulletinFixture f;
-  f.state.tally.CallCount = 12;
-  f.state.tally.HourCount[9] = 2;
-  f.state.tally.HourCount[14] = 5;
-  f.state.tally.HourCount[20] = 3;
-  f.Write(WriteHourChart);
+  CallTally tally;
+  tally.CallCount = 12;
+  tally.HourCount[9] = 2;
+  tally.HourCount[14] = 5;
+  tally.HourCount[20] = 3;
+  f.Write([&](DisplayPair& out) { WriteHourChart(tally, out); });
 
   std::vector<std::string> expected = {"CONCENTRATION OF 12 CALLS DURING 24 HOURS:", ""};
   const char* labels[17] = {"   5   ", "   5   ", "   4   ", "   4   ", "   4   ", "   4   ",
@@ -124,8 +125,9 @@ TEST(WriteHourChart, EdgesOfTheCounts) {
   };
   for (const Case& c : cases) {
     BulletinFixture f;
-    f.state.tally.HourCount = c.hours;
-    f.Write(WriteHourChart);
+    CallTally tally;
+    tally.HourCount = c.hours;
+    f.Write([&](DisplayPair& out) { WriteHourChart(tally, out); });
     const auto plain = f.PlainLines();
     ASSERT_EQ(plain.size(), 26u) << c.name;
     EXPECT_EQ(plain[2], c.top_row) << c.name;
@@ -135,8 +137,9 @@ TEST(WriteHourChart, EdgesOfTheCounts) {
 
 TEST(WriteHourChart, OneCallFillsRowsOneToEightEverywhere) {
   BulletinFixture f;
-  f.state.tally.HourCount[3] = 1;
-  f.Write(WriteHourChart);
+  CallTally tally;
+  tally.HourCount[3] = 1;
+  f.Write([&](DisplayPair& out) { WriteHourChart(tally, out); });
   const auto plain = f.PlainLines();
   for (int row = 1; row <= 17; ++row) {
     const std::string& line = plain[2 + 17 - row];

@@ -5,20 +5,32 @@
 #include <cstdint>
 #include <string_view>
 
+#include "input/callers_log.h"
+#include "input/rankings.h"
+#include "input/user_file.h"
+#include "output/display_pair.h"
 #include "platform/short_string.h"
 
 namespace orvanta {
 
-struct RunState;
-struct RankEntry;
-struct RunStamp;
+/// The date and time read once at the start of the run, which the closing
+/// lines show.
+struct RunStamp {
+  std::uint16_t Year = 0;
+  std::uint16_t Month = 1;
+  std::uint16_t Day = 1;
+  std::uint16_t Hour = 0;
+  std::uint16_t Minute = 0;
+  std::uint16_t Second = 0;
+};
 
-/// The bulletin's sections, in the order the run writes them.
-void WriteCallStatistics(RunState& state);
-void WriteHourChart(RunState& state);
-void WriteActivityRates(RunState& state);
-void WriteTopSections(RunState& state);
-void WriteClosingLines(RunState& state);
+/// The bulletin's sections, in the order the run writes them, each from
+/// the values it shows.
+void WriteCallStatistics(const CallTally& tally, std::string_view bbs_name, DisplayPair& out);
+void WriteHourChart(const CallTally& tally, DisplayPair& out);
+void WriteActivityRates(const UserTotals& totals, DisplayPair& out);
+void WriteTopSections(const Rankings& rankings, DisplayPair& out);
+void WriteClosingLines(const RunStamp& stamp, DisplayPair& out);
 
 /// One line of the call statistics: the 17-character label, a bar of 50
 /// characters (one "▒" for every two percent, "-" for the rest), then

@@ -4,7 +4,6 @@
 #include "output/bulletin_layout.h"
 #include "output/display_pair.h"
 #include "output/sections.h"
-#include "run/run_state.h"
 
 namespace orvanta {
 namespace {
@@ -30,18 +29,17 @@ constexpr std::array<TopSection, 6> kSections{{
     {"              TOP 15 DOWNLOADERS               IN KILOS", &Rankings::TopDownloadKilos, 4},
 }};
 
-void WriteSection(RunState& state, const TopSection& section) {
-  UseTitleColor(state);
-  EmitLine(state, section.Title);
-  PickColor(state);
-  EmitLine(state, kRuleLine);
-  const Ranking& ranking = state.rankings.*section.Entries;
+void WriteSection(const Rankings& rankings, const TopSection& section, DisplayPair& out) {
+  out.EmitLine(TitleColor(), section.Title);
+  ColorCode color = out.PickColor();
+  out.EmitLine(color, kRuleLine);
+  const Ranking& ranking = rankings.*section.Entries;
   for (int r = 1; r <= static_cast<int>(ranking.size()); ++r) {
     const Str255 line = FormatRankLine(r, ranking[r - 1]);
-    PickColor(state);
-    EmitLine(state, line);
+    color = out.PickColor();
+    out.EmitLine(color, line);
   }
-  for (int i = 0; i < section.BlankLinesAfter; ++i) EmitLine(state, "");
+  for (int i = 0; i < section.BlankLinesAfter; ++i) out.EmitLine(color, "");
 }
 
 }  // namespace
@@ -62,8 +60,8 @@ Str255 FormatRankLine(int rank, const RankEntry& entry) {
   return Str255(kIndent) + line.view();
 }
 
-void WriteTopSections(RunState& state) {
-  for (const TopSection& section : kSections) WriteSection(state, section);
+void WriteTopSections(const Rankings& rankings, DisplayPair& out) {
+  for (const TopSection& section : kSections) WriteSection(rankings, section, out);
 }
 
 }  // namespace orvanta

@@ -47,10 +47,11 @@ TEST(FormatRankLine, PutsTheLeaderAfterTheFirstDoubleBlank) {
 
 TEST(WriteTopSections, WritesSixTablesOfFifteenWithTheirBlankLines) {
   BulletinFixture f;
-  f.state.rankings.TopCallers[0] = RankEntry{1210, "SYSOP"};
-  f.state.rankings.TopCallers[1] = RankEntry{392, "ROSA DIAZ"};
-  f.state.rankings.TopDownloadKilos[0] = RankEntry{89472, "TOM ARDEN"};
-  f.Write(WriteTopSections);
+  Rankings rankings;
+  rankings.TopCallers[0] = RankEntry{1210, "SYSOP"};
+  rankings.TopCallers[1] = RankEntry{392, "ROSA DIAZ"};
+  rankings.TopDownloadKilos[0] = RankEntry{89472, "TOM ARDEN"};
+  f.Write([&](DisplayPair& out) { WriteTopSections(rankings, out); });
 
   const auto plain = f.PlainLines();
   ASSERT_EQ(plain.size(), 136u);

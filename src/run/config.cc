@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "platform/dos_error.h"
-#include "run/run_state.h"
 
 namespace orvanta {
 namespace {
@@ -18,52 +17,51 @@ constexpr std::string_view kHelpText[] = {
     "     Line 4: Users # to be skipped    E:  #1 #26 #103",
 };
 
-void ReadField(RunState& state, TextReader& reader, Str255* field) {
-  if (int err = reader.ReadLine(field); err != dos::kOk) FailRun(state.console, err, site::kConfigRead);
+void ReadField(Console& console, TextReader& reader, Str255* field) {
+  if (int err = reader.ReadLine(field); err != dos::kOk) FailRun(console, err, site::kConfigRead);
 }
 
-[[noreturn]] void ReportUnopenable(RunState& state, const Str255& path) {
-  state.console.WriteLine({">  Unable to open/read ", path, "."});
-  state.console.WriteLine("   Please check line 2 in Kelvaro.cfg.");
-  AbortRun(state.console);
+[[noreturn]] void ReportUnopenable(Console& console, const Str255& path) {
+  console.WriteLine({">  Unable to open/read ", path, "."});
+  console.WriteLine("   Please check line 2 in Kelvaro.cfg.");
+  AbortRun(console);
 }
 
 }  // namespace
 
-void ReadConfig(RunState& state) {
-  Console& console = state.console;
+void ReadConfig(FileSystem& files, Console& console, Config* config) {
   console.WriteLine("\xFB  Reading Kelvaro.cfg..");
   std::unique_ptr<SequentialFile> file;
-  if (state.platform.Files().OpenSequential(kConfigName, NameMatch::kFoldCase, &file) != dos::kOk) {
+  if (files.OpenSequential(kConfigName, NameMatch::kFoldCase, &file) != dos::kOk) {
     for (std::string_view line : kHelpText) console.WriteLine(line);
     AbortRun(console);
   }
   // A small buffer: the file is four short lines.
   TextReader reader(std::move(file), 1024);
-  Config& config = state.config;
-  ReadField(state, reader, &config.BbsName);
-  ReadField(state, reader, &config.WorkDir);
-  ReadField(state, reader, &config.DisplayBase);
-  ReadField(state, reader, &config.SkipList);
+  ReadField(console, reader, &config->BbsName);
+  ReadField(console, reader, &config->WorkDir);
+  ReadField(console, reader, &config->DisplayBase);
+  ReadField(console, reader, &config->SkipList);
   if (int err = reader.Close(); err != dos::kOk) FailRun(console, err, site::kConfigClose);
 }
 
-void OpenInputs(RunState& state) {
-  state.UsersPath = state.config.WorkDir + "SFUSERS.DAT";
-  state.LogPath = state.config.WorkDir + "CALLERS.LOG";
-  FileSystem& files = state.platform.Files();
+Inputs OpenInputs(FileSystem& files, Console& console, const Config& config) {
+  Inputs inputs;
+  inputs.UsersPath = config.WorkDir + "SFUSERS.DAT";
+  inputs.LogPath = config.WorkDir + "CALLERS.LOG";
 
-  state.console.WriteLine({"\xFB  Checking ", state.UsersPath, ".."});
-  if (files.OpenRecords(state.UsersPath.str(), NameMatch::kFoldCase, &state.users_file) != dos::kOk) {
-    ReportUnopenable(state, state.UsersPath);
+  console.WriteLine({"\xFB  Checking ", inputs.UsersPath, ".."});
+  if (files.OpenRecords(inputs.UsersPath.str(), NameMatch::kFoldCase, &inputs.Users) != dos::kOk) {
+    ReportUnopenable(console, inputs.UsersPath);
   }
 
-  state.console.WriteLine({"\xFB  Checking ", state.LogPath, ".."});
+  console.WriteLine({"\xFB  Checking ", inputs.LogPath, ".."});
   std::unique_ptr<SequentialFile> log;
-  if (files.OpenSequential(state.LogPath.str(), NameMatch::kFoldCase, &log) != dos::kOk) {
-    ReportUnopenable(state, state.LogPath);
+  if (files.OpenSequential(inputs.LogPath.str(), NameMatch::kFoldCase, &log) != dos::kOk) {
+    ReportUnopenable(console, inputs.LogPath);
   }
-  state.callers_log = std::make_unique<TextReader>(std::move(log));
+  inputs.Log = std::make_unique<TextReader>(std::move(log));
+  return inputs;
 }
 
 }  // namespace orvanta

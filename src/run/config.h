@@ -1,17 +1,38 @@
 #ifndef ORVANTA_RUN_CONFIG_H_
 #define ORVANTA_RUN_CONFIG_H_
 
+#include <memory>
+
+#include "console/console.h"
+#include "platform/files.h"
+#include "platform/short_string.h"
+#include "platform/text_reader.h"
+
 namespace orvanta {
 
-struct RunState;
+/// The four lines of the configuration file, unchanged.
+struct Config {
+  Str255 BbsName;
+  Str255 WorkDir;
+  Str255 DisplayBase;
+  Str255 SkipList;
+};
 
-/// Reads the four lines of KELVARO.CFG into the run's configuration; a
-/// file that cannot be opened shows the help text and aborts the run.
-void ReadConfig(RunState& state);
+/// Reads the four lines of KELVARO.CFG into `config`; a file that cannot
+/// be opened shows the help text and aborts the run.
+void ReadConfig(FileSystem& files, Console& console, Config* config);
+
+/// The two inputs, open from OpenInputs until their scans close them.
+struct Inputs {
+  Str255 UsersPath;
+  Str255 LogPath;
+  std::unique_ptr<RecordFile> Users;
+  std::unique_ptr<TextReader> Log;
+};
 
 /// Builds the two input paths from the work directory and opens both
 /// inputs for their scans; one that cannot be opened aborts the run.
-void OpenInputs(RunState& state);
+Inputs OpenInputs(FileSystem& files, Console& console, const Config& config);
 
 }  // namespace orvanta
 

@@ -8,14 +8,20 @@
 
 #include "platform/dos_error.h"
 #include "platform/fake_platform.h"
-#include "run/run_state.h"
 
 namespace orvanta {
 namespace {
 
+// A fake platform with the console that the two phases write to.
+struct ConfigRun {
+  FakePlatform platform;
+  Console console{platform};
+  Config config;
+};
+
 // A row of the console, trailing blanks dropped.
-std::string Row(const RunState& state, int row) {
-  std::string text = state.console.screen().RowText(row);
+std::string Row(const ConfigRun& run, int row) {
+  std::string text = run.console.screen().RowText(row);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
@@ -61,35 +67,32 @@ TEST(ReadConfig, TakesTheFirstFourLinesUnchanged) {
       {"CR CR is an empty line", "a\r\rc\rd\r", "a", "", "c", "d"},
   };
   for (const Case& c : cases) {
-    FakePlatform platform;
-    platform.fs.AddFile("KELVARO.CFG", c.contents);
-    RunState state(platform);
-    EXPECT_EQ(RunUntilEnd([&] { ReadConfig(state); }), std::nullopt) << c.name;
-    EXPECT_EQ(state.config.BbsName, c.bbs_name) << c.name;
-    EXPECT_EQ(state.config.WorkDir, c.work_dir) << c.name;
-    EXPECT_EQ(state.config.DisplayBase, c.display_base) << c.name;
-    EXPECT_EQ(state.config.SkipList, c.skip_list) << c.name;
-    EXPECT_EQ(platform.fs.open_count["KELVARO.CFG"], 0) << c.name << ": left open";
-    EXPECT_EQ(Row(state, 1), "\xFB  Reading Kelvaro.cfg..") << c.name;
+    ConfigRun run;
+    run.platform.fs.AddFile("KELVARO.CFG", c.contents);
+    EXPECT_EQ(RunUntilEnd([&] { ReadConfig(run.platform.fs, run.console, &run.config); }), std::nullopt) << c.name;
+    EXPECT_EQ(run.config.BbsName, c.bbs_name) << c.name;
+    EXPECT_EQ(run.config.WorkDir, c.work_dir) << c.name;
+    EXPECT_EQ(run.config.DisplayBase, c.display_base) << c.name;
+    EXPECT_EQ(run.config.SkipList, c.skip_list) << c.name;
+    EXPECT_EQ(run.platform.fs.open_count["KELVARO.CFG"], 0) << c.name << ": left open";
+    EXPECT_EQ(Row(run, 1), "\xFB  Reading Kelvaro.cfg..") << c.name;
   }
 }
 
 TEST(ReadConfig, FindsTheFileWhateverTheCaseOfItsName) {
-  FakePlatform platform;
-  platform.fs.AddFile("kelvaro.cfg", "lower\r\n");
-  platform.fs.AddFile("Kelvaro.Cfg", "mixed\r\n");
-  RunState state(platform);
-  ReadConfig(state);
-  EXPECT_EQ(state.config.BbsName, "mixed");  // "K" sorts before "k"
+  ConfigRun run;
+  run.platform.fs.AddFile("kelvaro.cfg", "lower\r\n");
+  run.platform.fs.AddFile("Kelvaro.Cfg", "mixed\r\n");
+  ReadConfig(run.platform.fs, run.console, &run.config);
+  EXPECT_EQ(run.config.BbsName, "mixed");  // "K" sorts before "k"
 }
 
 TEST(ReadConfig, HelpTextLinesHaveTheirLengths) {
-  FakePlatform platform;
-  RunState state(platform);
-  EXPECT_EQ(RunUntilEnd([&] { ReadConfig(state); }), 0);
+  ConfigRun run;
+  EXPECT_EQ(RunUntilEnd([&] { ReadConfig(run.platform.fs, run.console, &run.config); }), 0);
   const std::size_t lengths[] = {24, 56, 52, 53, 63, 53, 13};
   for (int row = 1; row <= 7; ++row) {
-    const std::string text = Row(state, row);
+    const std::string text = Row(run, row);
     EXPECT_EQ(text.size(), lengths[row - 1]) << "row " << row << ": " << text;
   }
 }
@@ -105,12 +108,11 @@ TEST(ReadConfig, AFailureAfterTheOpenIsARuntimeError) {
       {"close", &FakeFileSystem::close_errors, 6, "Runtime error 006 at 0001:00D2."},
   };
   for (const auto& c : cases) {
-    FakePlatform platform;
-    platform.fs.AddFile("KELVARO.CFG", "a\r\nb\r\nc\r\nd\r\n");
-    (platform.fs.*c.faults)["KELVARO.CFG"] = c.failure;
-    RunState state(platform);
-    EXPECT_EQ(RunUntilEnd([&] { ReadConfig(state); }), c.failure) << c.name;
-    EXPECT_EQ(Row(state, 2), c.message) << c.name;
+    ConfigRun run;
+    run.platform.fs.AddFile("KELVARO.CFG", "a\r\nb\r\nc\r\nd\r\n");
+    (run.platform.fs.*c.faults)["KELVARO.CFG"] = c.failure;
+    EXPECT_EQ(RunUntilEnd([&] { ReadConfig(run.platform.fs, run.console, &run.config); }), c.failure) << c.name;
+    EXPECT_EQ(Row(run, 2), c.message) << c.name;
   }
 }
 
@@ -127,30 +129,30 @@ TEST(OpenInputs, JoinsTheWorkDirectoryAndTheFileNamesAsTheyAre) {
       {long_dir, long_dir + "SFUSE", long_dir + "CALLE"},
   };
   for (const auto& c : cases) {
-    FakePlatform platform;
-    platform.fs.AddFile(c.users_path, "");
-    platform.fs.AddFile(c.log_path, "");
-    RunState state(platform);
-    state.config.WorkDir = Str255(c.work_dir);
-    EXPECT_EQ(RunUntilEnd([&] { OpenInputs(state); }), std::nullopt) << c.work_dir;
-    EXPECT_EQ(state.UsersPath, c.users_path);
-    EXPECT_EQ(state.LogPath, c.log_path);
+    ConfigRun run;
+    run.platform.fs.AddFile(c.users_path, "");
+    run.platform.fs.AddFile(c.log_path, "");
+    run.config.WorkDir = Str255(c.work_dir);
+    Inputs inputs;
+    EXPECT_EQ(RunUntilEnd([&] { inputs = OpenInputs(run.platform.fs, run.console, run.config); }), std::nullopt)
+        << c.work_dir;
+    EXPECT_EQ(inputs.UsersPath, c.users_path);
+    EXPECT_EQ(inputs.LogPath, c.log_path);
   }
 }
 
 TEST(OpenInputs, LeavesBothInputsOpenWhateverTheirContents) {
-  FakePlatform platform;
-  platform.fs.AddFile("WORK/SFUSERS.DAT", std::string(100, '\xFF'));  // not a whole record
-  platform.fs.AddFile("WORK/callers.log", "\x1A");
-  RunState state(platform);
-  state.config.WorkDir = "WORK\\";
-  OpenInputs(state);
-  ASSERT_NE(state.users_file, nullptr);
-  ASSERT_NE(state.callers_log, nullptr);
-  EXPECT_EQ(platform.fs.open_count["WORK/SFUSERS.DAT"], 1);
-  EXPECT_EQ(platform.fs.open_count["WORK/callers.log"], 1);
-  EXPECT_EQ(Row(state, 1), "\xFB  Checking WORK\\SFUSERS.DAT..");
-  EXPECT_EQ(Row(state, 2), "\xFB  Checking WORK\\CALLERS.LOG..");
+  ConfigRun run;
+  run.platform.fs.AddFile("WORK/SFUSERS.DAT", std::string(100, '\xFF'));  // not a whole record
+  run.platform.fs.AddFile("WORK/callers.log", "\x1A");
+  run.config.WorkDir = "WORK\\";
+  const Inputs inputs = OpenInputs(run.platform.fs, run.console, run.config);
+  ASSERT_NE(inputs.Users, nullptr);
+  ASSERT_NE(inputs.Log, nullptr);
+  EXPECT_EQ(run.platform.fs.open_count["WORK/SFUSERS.DAT"], 1);
+  EXPECT_EQ(run.platform.fs.open_count["WORK/callers.log"], 1);
+  EXPECT_EQ(Row(run, 1), "\xFB  Checking WORK\\SFUSERS.DAT..");
+  EXPECT_EQ(Row(run, 2), "\xFB  Checking WORK\\CALLERS.LOG..");
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "run/driver.h"
 
+#include "console/console.h"
+#include "console/version.h"
 #include "input/callers_log.h"
 #include "input/user_file.h"
 #include "output/display_pair.h"
 #include "output/sections.h"
 #include "platform/short_string.h"
 #include "run/config.h"
-#include "run/run_state.h"
-#include "run/version.h"
 
 namespace orvanta {
 namespace {
@@ -22,8 +22,7 @@ RunStamp ReadRunStamp(Platform& platform) {
   return RunStamp{now.Year, now.Month, now.Day, now.Hour, now.Minute, now.Second};
 }
 
-void DrawScreenHead(RunState& state) {
-  Console& console = state.console;
+void DrawScreenHead(Platform& platform, Console& console) {
   console.Use(ConsoleColors::kStep);
   console.ClrScr();
   console.Use(ConsoleColors::kBanner);
@@ -32,53 +31,58 @@ void DrawScreenHead(RunState& state) {
   console.Use(ConsoleColors::kStep);
   console.WriteLine();
   console.WriteLine();
-  const Str255 memory = Decimal(static_cast<std::int64_t>(state.platform.MemoryAvailable()));
+  const Str255 memory = Decimal(static_cast<std::int64_t>(platform.MemoryAvailable()));
   console.WriteLine({">  Memory left ", memory, "."});
 }
 
-void Run(RunState& state) {
-  state.platform.SeedRandom(SeedFromTimeOfDay(state.platform.Now()));
-  state.EscPrefix = "\x1B[";
-  state.stamp = ReadRunStamp(state.platform);
-  DrawScreenHead(state);
+// The phases in their order, each handed what it reads and what it fills.
+void Run(Platform& platform, Console& console, DisplayPair& display) {
+  platform.SeedRandom(SeedFromTimeOfDay(platform.Now()));
+  const RunStamp stamp = ReadRunStamp(platform);
+  DrawScreenHead(platform, console);
 
-  ReadConfig(state);
-  OpenInputs(state);
+  Config config;
+  ReadConfig(platform.Files(), console, &config);
+  Inputs inputs = OpenInputs(platform.Files(), console, config);
 
-  ScanUsers(state);
-  state.console.Use(ConsoleColors::kStep);
-  state.console.GotoXY(1, 10);
+  UserTotals totals;
+  Rankings rankings;
+  ScanUsers(std::move(inputs.Users), inputs.UsersPath, config.SkipList, console, &totals, &rankings);
+  console.Use(ConsoleColors::kStep);
+  console.GotoXY(1, 10);
 
-  ScanCallersLog(state);
-  state.console.Use(ConsoleColors::kStep);
-  state.console.GotoXY(1, 11);
+  CallTally tally;
+  ScanCallersLog(std::move(inputs.Log), inputs.LogPath, console, &tally);
+  console.Use(ConsoleColors::kStep);
+  console.GotoXY(1, 11);
 
-  OpenDisplayPair(state);
-  WriteCallStatistics(state);
-  WriteHourChart(state);
-  WriteActivityRates(state);
-  WriteTopSections(state);
-  WriteClosingLines(state);
-  CloseDisplayPair(state);
+  display.Open(config.DisplayBase);
+  WriteCallStatistics(tally, config.BbsName, display);
+  WriteHourChart(tally, display);
+  WriteActivityRates(totals, display);
+  WriteTopSections(rankings, display);
+  WriteClosingLines(stamp, display);
+  display.Close();
 
-  state.console.Use(ConsoleColors::kStep);
-  state.console.WriteLine(">  Everything ready! Have a nice day!");
+  console.Use(ConsoleColors::kStep);
+  console.WriteLine(">  Everything ready! Have a nice day!");
 }
 
 }  // namespace
 
 int RunOrvanta(Platform& platform) {
-  RunState state(platform);
+  Console console(platform);
+  DisplayPair display(platform, console);
   int status = 0;
   try {
-    Run(state);
+    Run(platform, console, display);
   } catch (const RunEnd& end) {
     status = end.Status;
   }
   // Whatever ended the run, a bulletin that was not completed is dropped
   // and the previous one stays.
-  DiscardDisplayPair(state);
-  state.console.Present(true);
+  display.Discard();
+  console.Present(true);
   return status;
 }
 

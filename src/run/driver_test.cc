@@ -9,6 +9,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/fake_platform.h"
+#include "tools/user_source.h"
 
 namespace orvanta {
 namespace {
@@ -412,6 +413,34 @@ TEST(RunOrvanta, TheFinalScreenIsShownOnceHoweverTheRunEnds) {
     EXPECT_EQ(RunOrvanta(platform), c.status) << c.name;
     EXPECT_EQ(platform.finals, 1) << c.name;
   }
+}
+
+// Ten whole user records, for a run that reads them.
+std::string TenUsers() {
+  std::string file;
+  for (int n = 0; n < 10; ++n) {
+    UserRecord user;
+    user.UserName = Str255("USER " + std::to_string(n));
+    file += EncodeUserRecord(user);
+  }
+  return file;
+}
+
+// The whole run: a broken user file stops it before the display files, so
+// the previous bulletin stays as it was.
+TEST(RunOrvanta, APartialUserRecordLeavesThePreviousBulletin) {
+  FakePlatform platform;
+  platform.fs.AddFile("KELVARO.CFG", "Velmor BBS\r\nWORK\\\r\nDISPLAY\\BULLET1\r\n\r\n");
+  platform.fs.AddDirectory("WORK");
+  platform.fs.AddDirectory("DISPLAY");
+  platform.fs.AddFile("WORK/SFUSERS.DAT", TenUsers() + std::string(100, 'x'));
+  platform.fs.AddFile("WORK/CALLERS.LOG", "head\r\n");
+  platform.fs.AddFile("DISPLAY/BULLET1.BBS", "old plain");
+  platform.fs.AddFile("DISPLAY/BULLET1.CLR", "old colour");
+  const auto files_before = platform.fs.files;
+
+  EXPECT_EQ(RunOrvanta(platform), 100);
+  EXPECT_EQ(platform.fs.files, files_before);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#ifndef ORVANTA_RUN_VERSION_H_
-#define ORVANTA_RUN_VERSION_H_
+#ifndef ORVANTA_CONSOLE_VERSION_H_
+#define ORVANTA_CONSOLE_VERSION_H_
 
 #include <string_view>
 
@@ -16,4 +16,4 @@ inline constexpr std::string_view kMakerNotice = "(c) 2026 The ORVANTA Developer
 
 }  // namespace orvanta
 
-#endif  // ORVANTA_RUN_VERSION_H_
+#endif  // ORVANTA_CONSOLE_VERSION_H_

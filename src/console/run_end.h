@@ -1,5 +1,5 @@
-#ifndef ORVANTA_RUN_RUN_END_H_
-#define ORVANTA_RUN_RUN_END_H_
+#ifndef ORVANTA_CONSOLE_RUN_END_H_
+#define ORVANTA_CONSOLE_RUN_END_H_
 
 #include <cstdint>
 
@@ -41,4 +41,4 @@ inline constexpr FailSite kDisplayReplaceColour{0x0004, 0x030E};
 
 }  // namespace orvanta
 
-#endif  // ORVANTA_RUN_RUN_END_H_
+#endif  // ORVANTA_CONSOLE_RUN_END_H_

@@ -1,5 +1,5 @@
-#ifndef ORVANTA_RUN_CONSOLE_H_
-#define ORVANTA_RUN_CONSOLE_H_
+#ifndef ORVANTA_CONSOLE_CONSOLE_H_
+#define ORVANTA_CONSOLE_CONSOLE_H_
 
 #include <cstdint>
 #include <initializer_list>
@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/screen.h"
-#include "run/run_end.h"
+#include "console/run_end.h"
 
 namespace orvanta {
 
@@ -129,4 +129,4 @@ inline void ShowCallCounter(Console& console, std::int32_t call_number) {
 
 }  // namespace orvanta
 
-#endif  // ORVANTA_RUN_CONSOLE_H_
+#endif  // ORVANTA_CONSOLE_CONSOLE_H_
