@@ -1,7 +1,8 @@
-# What is installed where, and the packages made of it with CPack: a Debian
-# package on Linux, a zip for Windows.
+# What is installed where, and the packages made of it with CPack: on Linux
+# a Debian package and, for systems without dpkg, a tarball that unpacks
+# into one folder; a zip for Windows.
 #
-#   cmake --workflow --preset package          (package-arm64, package-windows)
+#   cmake --workflow --preset package          (package-arm64, package-armhf, package-windows)
 
 set(ORVANTA_MAINTAINER "The ORVANTA Developers <orvanta@example.org>"
     CACHE STRING "The packages' maintainer, name and mail address")
@@ -17,16 +18,16 @@ find_program(MANDOC_PROGRAM mandoc)
 
 # `output` made from `input` by `command` (reading the input, writing the
 # output on standard output), built with everything and installed to
-# `destination`.
+# `destination` (with the install() words given after INSTALL).
 function(orvanta_install_made output input destination)
-  cmake_parse_arguments(PARSE_ARGV 3 made "" "" COMMAND)
+  cmake_parse_arguments(PARSE_ARGV 3 made "" "" "COMMAND;INSTALL")
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${output}
     COMMAND ${made_COMMAND} ${input} > ${CMAKE_BINARY_DIR}/${output}
     DEPENDS ${input}
     VERBATIM)
   add_custom_target(make-${output} ALL DEPENDS ${CMAKE_BINARY_DIR}/${output})
-  install(FILES ${CMAKE_BINARY_DIR}/${output} DESTINATION ${destination})
+  install(FILES ${CMAKE_BINARY_DIR}/${output} DESTINATION ${destination} ${made_INSTALL})
 endfunction()
 
 if(WIN32)
@@ -35,6 +36,8 @@ if(WIN32)
   set(ORVANTA_BIN_DIR .)
   set(ORVANTA_SAMPLE_DIR sample)
   install(FILES README.md DESTINATION . RENAME README.txt)
+  # With CR LF ends, for the Notepad of every Windows.
+  orvanta_install_made(LICENSE.txt ${CMAKE_SOURCE_DIR}/LICENSE . COMMAND sed "s/$/\\r/")
   if(MANDOC_PROGRAM)
     orvanta_install_made(orvanta.html ${ORVANTA_MANUAL} . COMMAND ${MANDOC_PROGRAM} -Thtml)
   else()
@@ -43,6 +46,7 @@ if(WIN32)
 else()
   set(ORVANTA_BIN_DIR ${CMAKE_INSTALL_BINDIR})
   set(ORVANTA_SAMPLE_DIR ${CMAKE_INSTALL_DOCDIR}/examples/sample)
+  # Debian's copyright file holds the licence.
   install(FILES README.md ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # The manual page and the changelog compressed, as man and dpkg expect.
   if(GZIP_PROGRAM)
@@ -54,11 +58,24 @@ else()
   endif()
 endif()
 
-install(TARGETS orvanta RUNTIME DESTINATION ${ORVANTA_BIN_DIR})
-# The sample BBS, ready to run, with the readable source of its user file.
-install(FILES ${SAMPLE_DIR}/KELVARO.CFG ${CMAKE_SOURCE_DIR}/examples/sample/users.txt DESTINATION ${ORVANTA_SAMPLE_DIR})
-install(FILES ${SAMPLE_DIR}/WORK/SFUSERS.DAT ${SAMPLE_DIR}/WORK/CALLERS.LOG DESTINATION ${ORVANTA_SAMPLE_DIR}/WORK)
-install(DIRECTORY DESTINATION ${ORVANTA_SAMPLE_DIR}/DISPLAY)
+# The program and the sample BBS, ready to run, with the readable source of
+# its user file, where each layout keeps them.
+function(orvanta_install_program_and_sample bin_dir sample_dir)
+  install(TARGETS orvanta RUNTIME DESTINATION ${bin_dir} ${ARGN})
+  install(FILES ${SAMPLE_DIR}/KELVARO.CFG ${CMAKE_SOURCE_DIR}/examples/sample/users.txt DESTINATION ${sample_dir} ${ARGN})
+  install(FILES ${SAMPLE_DIR}/WORK/SFUSERS.DAT ${SAMPLE_DIR}/WORK/CALLERS.LOG DESTINATION ${sample_dir}/WORK ${ARGN})
+  install(DIRECTORY DESTINATION ${sample_dir}/DISPLAY ${ARGN})
+endfunction()
+orvanta_install_program_and_sample(${ORVANTA_BIN_DIR} ${ORVANTA_SAMPLE_DIR})
+
+if(NOT WIN32)
+  # The tarball's layout, one folder as it is unpacked: the program, its
+  # manual page (man -l orvanta.1), the README and the licence, the sample
+  # BBS below. A component of its own, left out of a plain install.
+  set(tarball COMPONENT tarball EXCLUDE_FROM_ALL)
+  install(FILES README.md LICENSE ${ORVANTA_MANUAL} DESTINATION . ${tarball})
+  orvanta_install_program_and_sample(. sample ${tarball})
+endif()
 
 set(CPACK_PACKAGE_NAME orvanta)
 set(CPACK_PACKAGE_VENDOR "The ORVANTA Developers")
@@ -80,26 +97,30 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(arm|armv7.*)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
 endif()
-# The libraries the program links, as dpkg-shlibdeps finds them. It cannot
-# see a cross compiler's libraries, so a cross-built package names the
-# lowest versions that give what the arm64 program imports: GLIBC_2.36 with
-# the C++ runtime linked in (its random device takes arc4random), otherwise
-# GLIBC_2.34, GCC_3.0 and GLIBCXX_3.4.20.
-if(CMAKE_CROSSCOMPILING)
-  if(ORVANTA_CXX_RUNTIME_LINKED_IN)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36)")
-  else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5)")
-  endif()
-else()
+# A static program depends on no library, the C library's version
+# included; one linked dynamically (-DORVANTA_STATIC=OFF) names them as
+# dpkg-shlibdeps finds them, which a cross build cannot use.
+if(ORVANTA_PROGRAM_IS_STATIC)
+  # The tag lintian gives every static program, answered with the reason.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME orvanta)
+elseif(NOT CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(NOT WIN32)
+  message(WARNING "a cross-built program linked dynamically: its package names no dependencies")
 endif()
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME orvanta-${PROJECT_VERSION}-windows-x64)
 else()
-  set(CPACK_GENERATOR DEB)
+  set(CPACK_GENERATOR DEB TGZ)
+  # Read by cpack for each generator: the tarball takes its own component
+  # and name.
+  set(CPACK_ORVANTA_TARBALL_NAME orvanta-${PROJECT_VERSION}-linux-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-generator.cmake)
 endif()
 include(CPack)

@@ -1,0 +1,9 @@
+# Read by cpack once for each generator (CPACK_GENERATOR is the one at
+# work): the tarball is made of its own component, laid out as one folder,
+# and named by the system and the architecture rather than by dpkg's rule.
+if(CPACK_GENERATOR STREQUAL "TGZ")
+  list(GET CPACK_INSTALL_CMAKE_PROJECTS 0 build_dir)
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${build_dir};orvanta;tarball;/")
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_ORVANTA_TARBALL_NAME}")
+  set(CPACK_PACKAGING_INSTALL_PREFIX "")
+endif()

@@ -1,0 +1,51 @@
+# Shared by the package checks (sourced): what every packed Linux program
+# must be, and a run of it on the packed sample BBS.
+
+# Fails unless `program` is stripped and static: no program interpreter and
+# no shared library, so that it runs on any Linux whatever its C library.
+check_static_and_stripped() {
+  local program=$1 name=$2
+  if readelf -S "$program" | grep -q '\.symtab'; then
+    echo "$name is not stripped"
+    return 1
+  fi
+  if readelf -l "$program" | grep -q 'INTERP' || readelf -d "$program" | grep -q 'NEEDED'; then
+    echo "$name needs shared libraries:"
+    readelf -d "$program" | grep 'NEEDED' || true
+    return 1
+  fi
+}
+
+# Sets `runner` to what starts a program of Debian architecture `arch`
+# here: nothing on its own machine, qemu-user for the arm ones (a static
+# program needs no libraries beside the emulator). Fails, saying why, where
+# it cannot be run.
+find_runner() {
+  local arch=$1 qemu=
+  runner=()
+  [ "$arch" = "$(dpkg --print-architecture)" ] && return 0
+  case $arch in
+    arm64) qemu=qemu-aarch64-static ;;
+    armhf) qemu=qemu-arm-static ;;
+  esac
+  if [ -n "$qemu" ] && command -v "$qemu" >/dev/null 2>&1; then
+    runner=("$qemu")
+    return 0
+  fi
+  echo "a program for $arch, and nothing here that runs it: it is not run"
+  return 1
+}
+
+# Runs `program` in a copy of the packed sample BBS `sample` in `work`,
+# and fails unless it makes the sample's bulletin.
+check_sample_run() {
+  local program=$1 sample=$2 work=$3 last
+  cp -r "$sample" "$work/board"
+  (cd "$work/board" && "${runner[@]}" "$program" </dev/null >"$work/screen")
+  last=$(tail -n 1 "$work/screen")
+  if [ "$last" != ">  Everything ready! Have a nice day!" ] || [ ! -s "$work/board/DISPLAY/BULLET1.CLR" ]; then
+    echo "the packed program did not make the sample's bulletin:"
+    cat "$work/screen"
+    return 1
+  fi
+}
