@@ -9,14 +9,22 @@
 
 // The byte shuffles of AVX2 are used where the processor has them, asked
 // once at run time, and NEON's table lookups on every 64-bit ARM, which
-// always has them; every other machine marks with plain code.
+// always has them, and on a 32-bit ARM whose kernel reports them (NEON is
+// optional on ARMv7, so the build does not assume it); every other machine
+// marks with plain code.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define ORVANTA_MARK_WITH_AVX2 1
 #include <immintrin.h>
 #endif
 #if defined(__aarch64__)
 #define ORVANTA_MARK_WITH_NEON 1
+#define ORVANTA_NEON_TARGET
 #include <arm_neon.h>
+#elif defined(__arm__) && defined(__linux__) && defined(__ARM_FP) && defined(__GNUC__) && !defined(__clang__)
+#define ORVANTA_MARK_WITH_NEON 1
+#define ORVANTA_NEON_TARGET __attribute__((target("fpu=neon")))
+#include <arm_neon.h>
+#include <sys/auxv.h>
 #endif
 
 namespace orvanta {
@@ -97,20 +105,40 @@ struct Marker {
 
 #if defined(ORVANTA_MARK_WITH_NEON)
   // As with AVX2, 16 places at a time, by table lookups of the halves of
-  // each byte.
-  static std::uint64_t Bits(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8x16_t m3) {
-    // Of four masks of 0x00 and 0xFF, one bit for each byte, in order.
-    const uint8x16_t bit = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    const uint8x16_t sum01 = vpaddq_u8(vandq_u8(m0, bit), vandq_u8(m1, bit));
-    const uint8x16_t sum23 = vpaddq_u8(vandq_u8(m2, bit), vandq_u8(m3, bit));
-    const uint8x16_t sum = vpaddq_u8(sum01, sum23);
-    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sum, sum)), 0);
+  // each byte. ARMv7 has neither the 16-byte lookup nor the 16-byte
+  // pairwise sum of 64-bit ARM, and does each as two 8-byte halves.
+  // (No lambdas here: they would not take the functions' target on ARMv7.)
+  ORVANTA_NEON_TARGET static uint8x16_t Lookup(uint8x16_t table, uint8x16_t index) {
+#if defined(__aarch64__)
+    return vqtbl1q_u8(table, index);
+#else
+    const uint8x8x2_t halves = {{vget_low_u8(table), vget_high_u8(table)}};
+    return vcombine_u8(vtbl2_u8(halves, vget_low_u8(index)), vtbl2_u8(halves, vget_high_u8(index)));
+#endif
+  }
+  ORVANTA_NEON_TARGET static uint8x16_t PairSums(uint8x16_t a, uint8x16_t b) {
+#if defined(__aarch64__)
+    return vpaddq_u8(a, b);
+#else
+    return vcombine_u8(vpadd_u8(vget_low_u8(a), vget_high_u8(a)), vpadd_u8(vget_low_u8(b), vget_high_u8(b)));
+#endif
   }
 
-  static void WithNeon(const SubstringSet& set, const char* p, std::size_t windows, Marks* marks) {
-    const auto table = [&set](std::size_t t) { return vld1q_u8(set.nibble_groups_[t].data()); };
-    const uint8x16_t first_low_groups = table(0), first_high_groups = table(1);
-    const uint8x16_t second_low_groups = table(2), second_high_groups = table(3);
+  ORVANTA_NEON_TARGET static std::uint64_t Bits(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8x16_t m3) {
+    // Of four masks of 0x00 and 0xFF, one bit for each byte, in order.
+    const uint8x16_t bit = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t sum01 = PairSums(vandq_u8(m0, bit), vandq_u8(m1, bit));
+    const uint8x16_t sum23 = PairSums(vandq_u8(m2, bit), vandq_u8(m3, bit));
+    const uint8x16_t sum = PairSums(sum01, sum23);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(PairSums(sum, sum)), 0);
+  }
+
+  ORVANTA_NEON_TARGET static void WithNeon(const SubstringSet& set, const char* p, std::size_t windows,
+                                           Marks* marks) {
+    const uint8x16_t first_low_groups = vld1q_u8(set.nibble_groups_[0].data());
+    const uint8x16_t first_high_groups = vld1q_u8(set.nibble_groups_[1].data());
+    const uint8x16_t second_low_groups = vld1q_u8(set.nibble_groups_[2].data());
+    const uint8x16_t second_high_groups = vld1q_u8(set.nibble_groups_[3].data());
     const uint8x16_t low_half = vdupq_n_u8(0x0F);
     const uint8x16_t line_end = vdupq_n_u8(static_cast<std::uint8_t>(SubstringSet::kLineEnd));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
@@ -122,8 +150,8 @@ struct Marker {
         const uint8x16_t first_low = vandq_u8(first, low_half), first_high = vshrq_n_u8(first, 4);
         const uint8x16_t second_low = vandq_u8(second, low_half), second_high = vshrq_n_u8(second, 4);
         const uint8x16_t groups =
-            vandq_u8(vandq_u8(vqtbl1q_u8(first_low_groups, first_low), vqtbl1q_u8(first_high_groups, first_high)),
-                     vandq_u8(vqtbl1q_u8(second_low_groups, second_low), vqtbl1q_u8(second_high_groups, second_high)));
+            vandq_u8(vandq_u8(Lookup(first_low_groups, first_low), Lookup(first_high_groups, first_high)),
+                     vandq_u8(Lookup(second_low_groups, second_low), Lookup(second_high_groups, second_high)));
         anchors[q] = vtstq_u8(groups, groups);
         ends[q] = vceqq_u8(first, line_end);
       }
@@ -487,8 +515,10 @@ bool SubstringSet::Runs(Marking marking) {
       return false;
 #endif
     case Marking::kNeon:
-#if defined(ORVANTA_MARK_WITH_NEON)
+#if defined(ORVANTA_MARK_WITH_NEON) && defined(__aarch64__)
       return true;
+#elif defined(ORVANTA_MARK_WITH_NEON)
+      return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0;
 #else
       return false;
 #endif
