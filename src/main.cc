@@ -1,8 +1,34 @@
 // The orvanta program: one run over the BBS files of the current folder.
+#include <cstdio>
+#include <string>
+
 #include "platform/platform.h"
+#include "run/command_line.h"
 #include "run/driver.h"
 
-int main() {
+namespace {
+
+// Status 0 even where standard output takes nothing: the text asked for
+// is all there is to do.
+int Print(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A request for help or the version is answered before the platform is
+  // made: it touches no file, no lock and no screen.
+  switch (orvanta::RequestOf(argc, argv)) {
+    case orvanta::CommandRequest::kUsage:
+      return Print(orvanta::UsageText());
+    case orvanta::CommandRequest::kVersion:
+      return Print(orvanta::VersionLine());
+    case orvanta::CommandRequest::kRun:
+      break;
+  }
   auto platform = orvanta::NewHostPlatform();
   return platform->Finish(orvanta::RunOrvanta(*platform));
 }

@@ -41,6 +41,14 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix = "",
                          const std::string& runner = "");
 
+/// How a RunningProgram is started, besides its folder and output.
+struct ProgramStart {
+  std::vector<std::string> arguments;
+  /// POSIX signals it starts with ignored, as a shell starts a program in
+  /// the background of a script (SIGINT, SIGQUIT) or under nohup (SIGHUP).
+  std::vector<int> ignored_signals;
+};
+
 /// The built program started in the background in `dir`, with no standard
 /// input and its standard output a pipe or an 80x25 pseudo-terminal, for
 /// tests that act on a run while it goes (signals, other runs, readers).
@@ -49,7 +57,7 @@ class RunningProgram {
   /// A pipe read to its end; a pseudo-terminal (POSIX); a pipe whose
   /// reader has gone before the run begins, so that nothing is read.
   enum class Output { kPipe, kTerminal, kClosedPipe };
-  RunningProgram(const std::string& dir, Output output);
+  RunningProgram(const std::string& dir, Output output, const ProgramStart& start = {});
   ~RunningProgram();  // kills a run that was not waited for
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;

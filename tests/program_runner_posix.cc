@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "tests/program_runner.h"
 
@@ -60,7 +61,7 @@ bool OpenTerminal(int* master, int* slave) {
 
 }  // namespace
 
-RunningProgram::RunningProgram(const std::string& dir, Output output) {
+RunningProgram::RunningProgram(const std::string& dir, Output output, const ProgramStart& start) {
   int ends[2] = {-1, -1};
   const bool opened = output == Output::kTerminal ? OpenTerminal(&ends[0], &ends[1]) : ::pipe2(ends, O_CLOEXEC) == 0;
   if (!opened) throw std::runtime_error("no pipe or terminal for the run");
@@ -71,6 +72,11 @@ RunningProgram::RunningProgram(const std::string& dir, Output output) {
   // Everything the child needs is made before the fork: it may only make
   // async-signal-safe calls until it is the program.
   const std::string program = ProgramPath();
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : start.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  struct sigaction ignore_action {};
+  ignore_action.sa_handler = SIG_IGN;
   const rlimit no_core{0, 0};
   // Every signal at its default and none blocked, as a shell starts it,
   // whatever the test runner has set for itself.
@@ -81,6 +87,7 @@ RunningProgram::RunningProgram(const std::string& dir, Output output) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &default_action, nullptr);
+    for (const int signal : start.ignored_signals) ::sigaction(signal, &ignore_action, nullptr);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();
     const int null = ::open("/dev/null", O_RDWR);
@@ -88,7 +95,7 @@ RunningProgram::RunningProgram(const std::string& dir, Output output) {
     ::dup2(ends[1], STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
     ::setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would leave a core behind
-    if (::chdir(dir.c_str()) == 0) ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (::chdir(dir.c_str()) == 0) ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(ends[1]);

@@ -54,7 +54,7 @@ std::string SourceDir() { return OnThisMachine(ORVANTA_SOURCE_DIR); }
 
 // Without a console of its own the program shows the final screen as text,
 // as a board's event does when its output goes to a file.
-RunningProgram::RunningProgram(const std::string& dir, Output output) {
+RunningProgram::RunningProgram(const std::string& dir, Output output, const ProgramStart& start) {
   if (output == Output::kTerminal) throw std::runtime_error("no pseudo-terminal on Windows");
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle read_end, write_end;
@@ -70,7 +70,10 @@ RunningProgram::RunningProgram(const std::string& dir, Output output) {
   startup.hStdOutput = write_end.get();
   startup.hStdError = nothing.get();
   PROCESS_INFORMATION process{};
+  // The arguments of the tests need no quoting: none holds a blank or a
+  // quote. Windows has no signals to ignore.
   std::wstring command = L"\"" + Wide(ProgramPath()) + L"\"";
+  for (const std::string& argument : start.arguments) command += L" " + Wide(argument);
   if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                         Wide(dir).c_str(), &startup, &process)) {
     throw std::runtime_error("the program could not be started");
