@@ -209,7 +209,9 @@ TEST(BulletinFailure, AStopSignalEndsTheRunAsABreakDoesThenEndsTheProgram) {
       EXPECT_EQ(result.signal, signal) << name << "\n" << result.output;
       EXPECT_FALSE(Contains(result.output, "^C")) << name;
       if (output == Output::kTerminal) {
-        EXPECT_TRUE(EndsWith(result.output, "\x1b[0m")) << name << ": the terminal was left in the run's colours";
+        // The terminal's own colours back, and the cursor below row 12, the
+        // lowest written, on the terminal's row 13 (a line feed is CR LF there).
+        EXPECT_TRUE(EndsWith(result.output, "\x1b[0m\x1b[12;1H\r\r\n")) << name << ": not left below the screen";
       } else {
         EXPECT_TRUE(EndsWith(result.output, kCheck + "  Creating new display files..\n")) << name << "\n"
                                                                                           << result.output;

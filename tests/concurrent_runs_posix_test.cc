@@ -1,5 +1,5 @@
-// A run that waits for another run's lock, broken off by the keyboard:
-// the moment it tries the lock is seen through inotify.
+// Runs that wait for another run's lock, while signals come: the moment a
+// run tries the lock is seen through inotify.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/files.h"
@@ -19,33 +20,50 @@
 namespace orvanta::testing {
 namespace {
 
+// Waits until a run started after the call opens `dir`'s lock file, as its
+// first try at the lock does; false after 30 seconds without.
+class LockWatch {
+ public:
+  explicit LockWatch(const TempDir& dir) : watch_(::inotify_init1(IN_CLOEXEC)) {
+    ::inotify_add_watch(watch_, (dir.path() + "/DISPLAY").c_str(), IN_OPEN);
+  }
+  ~LockWatch() { ::close(watch_); }
+  bool Tried() const {
+    for (;;) {
+      pollfd ready{watch_, POLLIN, 0};
+      if (::poll(&ready, 1, 30'000) != 1) return false;
+      alignas(inotify_event) char events[4096];
+      const ssize_t n = ::read(watch_, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len != 0 && std::string(event->name) == "BULLET1.LK$") return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int watch_;
+};
+
+// Another run's hold on `dir`'s lock.
+std::unique_ptr<FileLock> HoldLock(const TempDir& dir) {
+  std::unique_ptr<FileLock> lock;
+  if (NewPosixFileSystem()->TryLock(dir.path() + "/DISPLAY/BULLET1.LK$", &lock) != dos::kOk) lock.reset();
+  return lock;
+}
+
 // While another run holds the lock, a run waits after its console lines,
 // before it creates anything, and a keyboard break ends the wait.
 TEST(ConcurrentRuns, ABreakWhileWaitingForTheOtherRunEndsTheRun) {
   TempDir dir;
   LayOutSample(dir);
   dir.Write("DISPLAY/BULLET1.BBS", "the previous bulletin\r\n");
-  auto files = NewPosixFileSystem();
-  std::unique_ptr<FileLock> other_run;
-  ASSERT_EQ(files->TryLock(dir.path() + "/DISPLAY/BULLET1.LK$", &other_run), dos::kOk);
-
-  // The run's first try at the lock opens the lock file.
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(::inotify_add_watch(watch, (dir.path() + "/DISPLAY").c_str(), IN_OPEN), 0);
+  std::unique_ptr<FileLock> other_run = HoldLock(dir);
+  ASSERT_TRUE(other_run);
+  LockWatch watch(dir);
   RunningProgram run(dir.path(), RunningProgram::Output::kPipe);
-  bool tried = false;
-  while (!tried) {
-    pollfd ready{watch, POLLIN, 0};
-    ASSERT_EQ(::poll(&ready, 1, 30'000), 1) << "the run never tried the lock";
-    alignas(inotify_event) char events[4096];
-    const ssize_t n = ::read(watch, events, sizeof events);
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      tried = tried || (event->len != 0 && std::string(event->name) == "BULLET1.LK$");
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-  ::close(watch);
+  ASSERT_TRUE(watch.Tried()) << "the run never tried the lock";
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a few more tries
   EXPECT_FALSE(dir.Exists("DISPLAY/BULLET1.BB$")) << "the run did not wait";
   run.Signal(SIGINT);
@@ -55,6 +73,36 @@ TEST(ConcurrentRuns, ABreakWhileWaitingForTheOtherRunEndsTheRun) {
   EXPECT_NE(result.output.find("\xE2\x88\x9A  Creating new display files..\n^C"), std::string::npos) << result.output;
   EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), "the previous bulletin\r\n");
   EXPECT_TRUE(DisplayLeftovers(dir).empty()) << DisplayLeftovers(dir).front();
+}
+
+// A signal that was ignored when the run began stays ignored: SIGINT and
+// SIGQUIT for a run that a script starts in the background, SIGHUP under
+// nohup, SIGTERM as any parent may leave it. Sent while the run waits for
+// the lock, it changes nothing: the run completes with the new pair.
+TEST(ConcurrentRuns, ASignalIgnoredAtTheStartStaysIgnored) {
+  std::vector<int> signals = StopSignals();
+  signals.insert(signals.begin(), SIGINT);
+  for (const int signal : signals) {
+    const std::string name = SignalName(signal);
+    TempDir dir;
+    LayOutSample(dir);
+    dir.Write("DISPLAY/BULLET1.BBS", "the previous bulletin\r\n");
+    std::unique_ptr<FileLock> other_run = HoldLock(dir);
+    ASSERT_TRUE(other_run) << name;
+    LockWatch watch(dir);
+    RunningProgram run(dir.path(), RunningProgram::Output::kPipe, ProgramStart{{}, {signal}});
+    ASSERT_TRUE(watch.Tried()) << name << ": the run never tried the lock";
+    run.Signal(signal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a few more tries
+    other_run.reset();
+    const ProgramResult result = run.Wait();
+
+    EXPECT_EQ(result.status, 0) << name << "\n" << result.output;
+    EXPECT_NE(result.output.find(">  Everything ready! Have a nice day!"), std::string::npos) << name;
+    EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS").rfind(" \xFA\xFA\xFA\xF6", 0), 0u) << name << ": not the new pair";
+    EXPECT_NE(dir.Read("DISPLAY/BULLET1.CLR").find("USER STATISTICS for Velmor BBS"), std::string::npos) << name;
+    EXPECT_TRUE(DisplayLeftovers(dir).empty()) << name << ": " << DisplayLeftovers(dir).front();
+  }
 }
 
 }  // namespace

@@ -77,6 +77,12 @@ class Console {
     SettleCounter();
     platform_.Present(screen_, final);
   }
+  /// Shows the screen as it is, held counter included, even where no frame
+  /// is due: for a step that is about to wait.
+  void PresentNow() {
+    SettleCounter();
+    platform_.PresentNow(screen_);
+  }
 
  private:
   /// A counter shown but not yet written into the screen's cells.

@@ -78,11 +78,13 @@ bool NamesAreDistinct(const DisplayPair::Files& files) {
 
 // Runs on the same `DisplayBase` take turns, so that no run installs or
 // removes another's temporaries: a later run waits here for the earlier
-// one's pair to be in place. A file system that refuses locks leaves the
-// run to go on without one.
+// one's pair to be in place, its screen showing that it has come this far
+// (the final counters and both lines) rather than a frame drawn earlier. A
+// file system that refuses locks leaves the run to go on without one.
 void TakeLock(Console& console, Platform& platform, DisplayPair::Files& files) {
   while (files.Fs->TryLock(files.LockName.str(), &files.Lock) == dos::kLockViolation) {
     console.NoticeBreak();
+    console.PresentNow();
     platform.Pause(kLockRetry);
   }
 }

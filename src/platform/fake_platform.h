@@ -98,6 +98,9 @@ class FakePlatform final : public Platform {
   /// Every final screen shown, and how many frames were presented.
   std::optional<Screen> final_screen;
   int presents = 0;
+  /// The latest screen shown by PresentNow, which a frame presented
+  /// afterwards does not change.
+  std::optional<Screen> shown_now;
   /// What FrameDue answers: false lets the console hold counters back.
   bool frame_due = true;
   /// What FrameAskEvery answers, and how often FrameDue was asked.
@@ -120,6 +123,10 @@ class FakePlatform final : public Platform {
     if (on_pause) on_pause();
   }
   void Present(const Screen& screen, bool final) override;
+  void PresentNow(const Screen& screen) override {
+    ++presents;
+    shown_now = screen;
+  }
   bool FrameDue() override {
     ++frame_asks;
     return frame_due;

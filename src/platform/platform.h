@@ -54,6 +54,10 @@ class Platform {
   /// `final` false (an implementation may skip frames), and once with
   /// `final` true when the run ends, however it ends.
   virtual void Present(const Screen& screen, bool final) = 0;
+  /// Shows the screen as it now is, even if a frame was shown a moment
+  /// ago: before the run waits, so that the screen never lags behind a
+  /// run that stands still.
+  virtual void PresentNow(const Screen& screen) { Present(screen, false); }
   /// Whether a frame presented now would be drawn. Until one is, the
   /// console may hold back a change that nobody could see.
   virtual bool FrameDue() = 0;
@@ -65,7 +69,7 @@ class Platform {
 
 /// The machine this runs on: its file system, clock and terminal, with the
 /// keyboard break (SIGINT) and the stop requests (SIGTERM, SIGHUP, SIGQUIT)
-/// caught for the run.
+/// caught for the run, but for those that were ignored when it began.
 std::unique_ptr<Platform> NewHostPlatform();
 
 }  // namespace orvanta

@@ -33,14 +33,13 @@ void Catch(int signal, void (*handler)(int)) {
   ::sigaction(signal, &action, nullptr);
 }
 
-// A stop signal that was ignored when the run began (nohup, say) stays
-// ignored.
-void CatchStops() {
-  for (const int signal : kStopSignals) {
-    struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    Catch(signal, OnStop);
-  }
+// A signal that was ignored when the run began stays ignored: SIGHUP under
+// nohup, and SIGINT and SIGQUIT of a run that a script started in the
+// background, where an interrupt is meant for the script alone.
+void CatchUnlessIgnored(int signal, void (*handler)(int)) {
+  struct sigaction old {};
+  if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  Catch(signal, handler);
 }
 
 class HostPlatform final : public Platform {
@@ -48,8 +47,8 @@ class HostPlatform final : public Platform {
   HostPlatform()
       : files_(NewPosixFileSystem()),
         renderer_(STDOUT_FILENO, TerminalRenderer::LiveRows(STDOUT_FILENO)) {
-    Catch(SIGINT, OnKeyboardBreak);
-    CatchStops();
+    CatchUnlessIgnored(SIGINT, OnKeyboardBreak);
+    for (const int signal : kStopSignals) CatchUnlessIgnored(signal, OnStop);
     // Past a file size limit a write should fail and be reported, not kill
     // the run halfway through the bulletin.
     ::signal(SIGXFSZ, SIG_IGN);
@@ -116,6 +115,7 @@ class HostPlatform final : public Platform {
   }
 
   void Present(const Screen& screen, bool final) override { renderer_.Present(screen, final); }
+  void PresentNow(const Screen& screen) override { renderer_.PresentNow(screen); }
   bool FrameDue() override { return renderer_.FrameDue(); }
   unsigned FrameAskEvery() override { return renderer_.FrameAskEvery(); }
 

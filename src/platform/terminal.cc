@@ -38,6 +38,18 @@ int LastRowWithText(const Screen& screen) {
   return 0;
 }
 
+// After the final frame: the drawn screen stays, but the shell gets its
+// own colours back and its prompt, with whatever comes after it, goes at
+// column 1 below the lowest row the run wrote, not at the cursor, which a
+// failure or a break may have left mid-screen. The line end from that row
+// scrolls the terminal where the screen fills it.
+std::string LeaveScreen(const Screen& screen, ScreenView view) {
+  std::string out = "\x1b[0m";
+  const int lowest = LastRowWithText(screen);
+  if (lowest < view.Top) return out + "\x1b[1;1H";
+  return out + "\x1b[" + std::to_string(lowest - view.Top + 1) + ";1H\r\n";
+}
+
 }  // namespace
 
 std::string AnsiColors(int foreground, int background) {
@@ -107,12 +119,20 @@ void TerminalRenderer::Present(const Screen& screen, bool final) {
   }
   const auto now = FrameClock();
   if (!final && (screen.Version() == shown_version_ || now - last_frame_ < kFrameInterval)) return;
+  Draw(screen, final, now);
+}
+
+void TerminalRenderer::PresentNow(const Screen& screen) {
+  if (live_rows_ == 0 || screen.Version() == shown_version_) return;
+  Draw(screen, false, FrameClock());
+}
+
+void TerminalRenderer::Draw(const Screen& screen, bool final, std::chrono::steady_clock::time_point now) {
   // A view that has moved down is drawn afresh.
   const ScreenView view = ViewOn(screen, live_rows_);
   const Screen* before = shown_ && view == shown_view_ ? &*shown_ : nullptr;
   std::string frame = RenderFrame(screen, before, view);
-  // The drawn screen stays, but the shell gets its own colours back.
-  if (final) frame += "\x1b[0m";
+  if (final) frame += LeaveScreen(screen, view);
   Send(frame);
   shown_ = screen;
   shown_view_ = view;

@@ -50,6 +50,9 @@ class TerminalRenderer {
   TerminalRenderer(int fd, int live_rows);
 
   void Present(const Screen& screen, bool final);
+  /// Draws `screen` on a live screen even if a frame was drawn a moment
+  /// ago, unless it is the one shown; writes nothing on no live screen.
+  void PresentNow(const Screen& screen);
   /// Whether Present(..., false) would draw now.
   bool FrameDue() const;
   /// How many counters shown go by between two asks of FrameDue, which
@@ -66,6 +69,7 @@ class TerminalRenderer {
   // The size query and the writing are the platform's own
   // (posix_terminal.cc, win32_terminal.cc); the drawing is shared.
   void Send(const std::string& bytes);
+  void Draw(const Screen& screen, bool final, std::chrono::steady_clock::time_point now);
 
   int fd_;
   int live_rows_;

@@ -36,6 +36,12 @@ class TerminalModel {
     for (std::size_t i = 0; i < bytes.size();) {
       if (bytes[i] == '\x1b') {
         if (!Sequence(bytes, &i)) return false;
+      } else if (bytes[i] == '\r') {
+        column = 1;
+        ++i;
+      } else if (bytes[i] == '\n') {
+        LineFeed();
+        ++i;
       } else if (!Glyph(bytes, &i)) {
         return false;
       }
@@ -45,8 +51,21 @@ class TerminalModel {
 
   const Cell& At(int column, int row) const { return cells_[(row - 1) * 80 + (column - 1)]; }
   int row = 1, column = 1;
+  int scrolled = 0;  // rows scrolled off the top by line feeds on the last row
 
  private:
+  // Down a row; on the last row the rows move up and a blank row in the
+  // colours in force comes in at the bottom.
+  void LineFeed() {
+    if (row < rows_) {
+      ++row;
+      return;
+    }
+    ++scrolled;
+    std::copy(cells_.begin() + 80, cells_.begin() + rows_ * 80, cells_.begin());
+    std::fill(cells_.begin() + (rows_ - 1) * 80, cells_.begin() + rows_ * 80, Cell{' ', foreground_, background_});
+  }
+
   bool Sequence(const std::string& bytes, std::size_t* i) {
     if (*i + 1 >= bytes.size() || bytes[*i + 1] != '[') return false;
     std::size_t end = *i + 2;
@@ -118,15 +137,17 @@ class TerminalModel {
   std::uint8_t foreground_ = 7, background_ = 0;
 };
 
-// The terminal's rows are the screen's rows of `view`, cursor included.
+// The terminal's rows are the screen's rows of `view`, and the cursor the
+// screen's unless `with_cursor` is false.
 void ExpectShows(const TerminalModel& terminal, const Screen& screen, const std::string& name,
-                 ScreenView view = {}) {
+                 ScreenView view = {}, bool with_cursor = true) {
   for (int t = 1; t <= view.Rows; ++t) {
     const int r = view.Top + t - 1;
     for (int c = 1; c <= Screen::kColumns; ++c) {
       ASSERT_EQ(terminal.At(c, t), screen.At(c, r)) << name << " at column " << c << ", screen row " << r;
     }
   }
+  if (!with_cursor) return;
   EXPECT_EQ(terminal.row, screen.CursorRow() - view.Top + 1) << name;
   EXPECT_EQ(terminal.column, screen.CursorColumn()) << name;
 }
@@ -239,6 +260,18 @@ TEST(RenderFrame, ALaterFrameRepaintsOnlyWhatChanged) {
   EXPECT_EQ(RenderFrame(now, &now), "\x1b[14;1H") << "nothing changed";
 }
 
+// The run's screen up to its closing line, nothing on the bottom row.
+Screen CompleteRunScreen() {
+  Screen screen = RunLikeScreen();
+  screen.SetColors(14, 1);
+  screen.GotoXY(1, 25);
+  screen.ClrEol();
+  screen.GotoXY(1, 13);
+  screen.Write(">  Everything ready! Have a nice day!");
+  screen.NewLine();
+  return screen;
+}
+
 // A file of its own under the temporary folder, removed when it goes.
 class ScratchFile {
  public:
@@ -275,17 +308,78 @@ std::string Shown(int live_rows, const std::vector<std::pair<Screen, bool>>& pre
   return file.Contents();
 }
 
-TEST(TerminalRenderer, ALiveTerminalEndsOnTheFinalScreenWithItsColoursReset) {
+// However the run ends, the shell's prompt comes in its own colours at
+// column 1 below the lowest row written, wherever the cursor was left: the
+// screen stays as drawn, and scrolls up a row where it fills the terminal.
+TEST(TerminalRenderer, ALiveTerminalEndsBelowTheLowestRowWrittenInItsOwnColours) {
+  Screen first;
+  first.Write("first");
+  // A failure in the user file scan: its message at the cursor, behind the
+  // record counter on row 4, runs on into row 5, above the lowest text.
+  Screen failed = RunLikeScreen();
+  failed.SetColors(14, 1);
+  failed.GotoXY(1, 25);
+  failed.ClrEol();
+  failed.GotoXY(1, 9);
+  failed.Write(">  Skipping records: #1 #26 #103.");
+  failed.SetColors(4, 7);
+  failed.GotoXY(50, 4);
+  failed.Write(" Processing record #12.. ");
+  failed.Write("Runtime error 100 at 0002:00B4.");
+  failed.NewLine();
+  const struct {
+    const char* name;
+    Screen screen;
+    int rows;
+    ScreenView view;  // the screen's rows in the terminal once the run ends,
+                      // fewer than it has where a row scrolled in below
+    int prompt_row;   // the terminal's
+  } cases[] = {
+      {"complete", CompleteRunScreen(), 25, {1, 25}, 14},
+      {"cursor left mid-screen", failed, 25, {1, 25}, 10},
+      {"cursor left mid-screen, 24 rows", failed, 24, {1, 24}, 10},
+      {"text on the bottom row", RunLikeScreen(), 25, {2, 24}, 25},
+      {"text on the bottom row, 24 rows", RunLikeScreen(), 24, {3, 23}, 24},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = Shown(c.rows, {{first, false}, {c.screen, true}});
+    TerminalModel terminal(c.rows);
+    ASSERT_TRUE(terminal.Feed(bytes)) << c.name;
+    ExpectShows(terminal, c.screen, c.name, c.view, false);
+    EXPECT_EQ(terminal.row, c.prompt_row) << c.name;
+    EXPECT_EQ(terminal.column, 1) << c.name;
+    TerminalModel prompt = terminal;
+    ASSERT_TRUE(prompt.Feed("$")) << c.name;
+    EXPECT_EQ(prompt.At(1, c.prompt_row), (Cell{'$', 7, 0})) << c.name << ": the prompt in the shell's colours";
+    if (c.view.Rows < c.rows) {
+      for (int col = 1; col <= Screen::kColumns; ++col) {
+        ASSERT_EQ(terminal.At(col, c.prompt_row), (Cell{' ', 7, 0})) << c.name << ": the row scrolled in, column " << col;
+      }
+    }
+  }
+}
+
+// Before a wait the screen is drawn at once, even right after a frame; on
+// no live screen nothing is written until the end.
+TEST(TerminalRenderer, PresentNowDrawsEvenRightAfterAFrame) {
   Screen first;
   first.Write("first");
   const Screen last = RunLikeScreen();
-  const std::string bytes = Shown(25, {{first, false}, {last, false}, {last, true}});
-  TerminalModel terminal;
-  ASSERT_TRUE(terminal.Feed(bytes));
-  ExpectShows(terminal, last, "live");
-  const std::string reset = "\x1b[0m";
-  ASSERT_GE(bytes.size(), reset.size());
-  EXPECT_EQ(bytes.substr(bytes.size() - reset.size()), reset);
+  for (const int live_rows : {25, 0}) {
+    ScratchFile file;
+    ASSERT_GE(file.fd(), 0);
+    TerminalRenderer renderer(file.fd(), live_rows);
+    renderer.Present(first, false);
+    renderer.PresentNow(last);
+    const std::string bytes = file.Contents();
+    if (live_rows == 0) {
+      EXPECT_EQ(bytes, "");
+      continue;
+    }
+    TerminalModel terminal;
+    ASSERT_TRUE(terminal.Feed(bytes));
+    ExpectShows(terminal, last, "drawn now");
+  }
 }
 
 TEST(TerminalRenderer, ElsewhereOnlyTheFinalScreenIsWrittenAsPlainRows) {
@@ -296,18 +390,6 @@ TEST(TerminalRenderer, ElsewhereOnlyTheFinalScreenIsWrittenAsPlainRows) {
   const std::string bytes = Shown(0, {{first, false}, {last, false}, {last, true}});
   EXPECT_EQ(bytes, RenderPlain(last));
   EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
-}
-
-// The run's screen up to its closing line, nothing on the bottom row.
-Screen CompleteRunScreen() {
-  Screen screen = RunLikeScreen();
-  screen.SetColors(14, 1);
-  screen.GotoXY(1, 25);
-  screen.ClrEol();
-  screen.GotoXY(1, 13);
-  screen.Write(">  Everything ready! Have a nice day!");
-  screen.NewLine();
-  return screen;
 }
 
 TEST(ViewOn, ShowsRows1To24UntilTheCursorOrTextReachesRow25) {
@@ -369,12 +451,13 @@ TEST(TerminalRenderer, On24RowsTheLiveScreenFollowsTheCursorToRow25) {
   late.Write("on the bottom row");
 
   TerminalModel terminal(24);  // refuses anything placed on a 25th row
-  ASSERT_TRUE(terminal.Feed(Shown(24, {{early, true}})));
+  ASSERT_TRUE(terminal.Feed(Shown(24, {{early, false}})));
   ExpectShows(terminal, early, "rows 1 to 24", {1, 24});
 
   TerminalModel followed(24);
   ASSERT_TRUE(followed.Feed(Shown(24, {{early, false}, {late, true}})));
-  ExpectShows(followed, late, "rows 2 to 25", {2, 24});
+  EXPECT_EQ(followed.scrolled, 1) << "the prompt's line end from the bottom row";
+  ExpectShows(followed, late, "rows 2 to 25, then the prompt's row", {3, 23}, false);
 }
 
 TEST(TerminalRenderer, AFileIsNoTerminal) {

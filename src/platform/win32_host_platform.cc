@@ -75,9 +75,12 @@ class HostPlatform final : public Platform {
   HostPlatform()
       : files_(NewWin32FileSystem()),
         renderer_(_fileno(stdout), console_.Ready() ? TerminalRenderer::LiveRows(_fileno(stdout)) : 0) {
-    // Ctrl-C counts even when the run was started in a process group of
-    // its own, which starts with it ignored.
-    ::SetConsoleCtrlHandler(nullptr, FALSE);
+    // A run started with Ctrl-C ignored (start /b, or a process group of
+    // its own) keeps it ignored: the system then hands Ctrl-C to no handler
+    // of the process, and only a call that takes the mark off, which this
+    // program never makes, would let it through. Windows offers no call
+    // that tells whether the mark is set, so this is all a program can do;
+    // Ctrl-Break still comes, as the system sends it regardless.
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
   }
 
@@ -113,6 +116,7 @@ class HostPlatform final : public Platform {
   bool TakeBreak() override { return g_break.exchange(false); }
 
   void Present(const Screen& screen, bool final) override { renderer_.Present(screen, final); }
+  void PresentNow(const Screen& screen) override { renderer_.PresentNow(screen); }
   bool FrameDue() override { return renderer_.FrameDue(); }
   unsigned FrameAskEvery() override { return renderer_.FrameAskEvery(); }
 

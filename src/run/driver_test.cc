@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -371,6 +372,30 @@ TEST(RunOrvanta, AKeyboardBreakEndsTheRunWith255) {
     EXPECT_EQ(platform.final_screen->CursorRow(), c.row + 1) << "write " << c.write;
     ExpectNothingLeftOpen(platform, "break");
   }
+}
+
+// A run that waits for another run's lock shows, before its first pause,
+// the screen as far as it has come: the last call counted and both lines
+// of the display files, though no frame was due and the counter was held.
+TEST(RunOrvanta, TheScreenIsShownWholeBeforeTheRunWaitsForTheLock) {
+  FakePlatform platform;
+  LayOutEmptyBbs(platform);
+  std::string log = "********** Callers log of Velmor BBS, started   12-01-26 **********\r\n";
+  for (int i = 0; i < 7; ++i) log += "LUCY VANCE                called at 00:56 on 12-01-26       2400 baud\r\n";
+  platform.fs.files["WORK/CALLERS.LOG"] = log;
+  platform.frame_due = false;
+  platform.fs.lock_errors["BULLET1.LK$"] = dos::kLockViolation;
+  std::optional<Screen> before_wait;
+  platform.on_pause = [&] {
+    if (platform.pauses == 1) before_wait = platform.shown_now;
+    platform.fs.lock_errors.clear();  // the other run is done
+  };
+  EXPECT_EQ(RunOrvanta(platform), 0);
+  EXPECT_EQ(platform.pauses, 1);
+  ASSERT_TRUE(before_wait) << "nothing was shown before the wait";
+  EXPECT_EQ(before_wait->RowText(6).substr(49, 22), " Processing call #7.. ");
+  EXPECT_EQ(before_wait->RowText(12).substr(0, 31), "\xFB  Creating new display files..");
+  EXPECT_EQ(before_wait->CursorRow(), 13);
 }
 
 // Hands everything to a FakePlatform and counts the final presents.
