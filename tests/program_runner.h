@@ -91,6 +91,11 @@ std::string LacksPosixShell();
 std::vector<int> StopSignals();
 std::string SignalName(int signal);
 
+/// As FeedNamedPipe, in two parts: `first`, then, once the run has read
+/// all of it, `drained` is called and `rest` written. False when the run
+/// never opened the pipe, or where there are no named pipes.
+bool FeedNamedPipeInTwo(const std::string& path, const std::string& first, const std::function<void()>& drained,
+                        const std::string& rest);
 /// Makes a named pipe at `path`; false where there are none.
 bool MakeNamedPipe(const std::string& path);
 /// Opens the named pipe at `path` to read, which lets a run that writes to

@@ -165,17 +165,58 @@ std::string DrainNamedPipe(const std::string& path) {
   return contents;
 }
 
-bool FeedNamedPipe(const std::string& path, const std::string& contents, const std::function<void()>& opened) {
-  // A writer can open the pipe only once the program has opened it to read.
+namespace {
+
+// The pipe at `path` opened to write once the program has opened it to
+// read (a writer can open it only then), waiting up to 20 seconds; -1 when
+// it never did. The writes then wait while the pipe is full.
+int OpenPipeWriter(const std::string& path) {
   int writer = -1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
     writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  if (writer >= 0) ::fcntl(writer, F_SETFL, ::fcntl(writer, F_GETFL) & ~O_NONBLOCK);
+  return writer;
+}
+
+bool WriteAll(int fd, const std::string& contents) {
+  for (std::size_t done = 0; done < contents.size();) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FeedNamedPipe(const std::string& path, const std::string& contents, const std::function<void()>& opened) {
+  const int writer = OpenPipeWriter(path);
   if (writer < 0) return false;
   opened();
-  const bool written = ::write(writer, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
+  const bool written = WriteAll(writer, contents);
+  ::close(writer);
+  return written;
+}
+
+bool FeedNamedPipeInTwo(const std::string& path, const std::string& first, const std::function<void()>& drained,
+                        const std::string& rest) {
+  const int writer = OpenPipeWriter(path);
+  if (writer < 0) return false;
+  bool written = WriteAll(writer, first);
+  // The bytes still in the pipe, until the reader has taken them all.
+  int unread = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (written && ::ioctl(writer, FIONREAD, &unread) == 0 && unread > 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  written = written && unread == 0;
+  if (written) drained();
+  written = written && WriteAll(writer, rest);
   ::close(writer);
   return written;
 }

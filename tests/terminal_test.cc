@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,6 +218,134 @@ TEST(RealTerminal, ShowsTheColouredScreenWhereItFitsAndThePlainRowsElsewhere) {
         }
       }
     }
+  }
+}
+
+// A pane running `script` with sh in `dir`, for runs the test acts on
+// while they go; `Rows` is what the pane shows now.
+class Pane {
+ public:
+  Pane(const TempDir& dir, const std::string& script) : tmux_(dir) {
+    dir.Write("run.sh", script);
+    tmux_.Start("cd '" + dir.path() + "' && exec sh run.sh");
+  }
+  TerminalRows Rows() const { return ParseCapture(tmux_.Capture()); }
+  // Waits up to 20 seconds for the text of row `row` (from 1) to hold
+  // `text` from column `column`; the rows then, or the last seen.
+  TerminalRows WaitFor(int row, int column, const std::string& text) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    TerminalRows rows;
+    do {
+      rows = Rows();
+      if (Holds(rows, row, column, text)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return rows;
+  }
+  static bool Holds(const TerminalRows& rows, int row, int column, const std::string& text) {
+    if (row < 1 || static_cast<std::size_t>(row) > rows.size()) return false;
+    return Utf8Column(RowText(rows[row - 1]), column).rfind(text, 0) == 0;
+  }
+  // `text` from the display column `column` (from 1) on.
+  static std::string Utf8Column(const std::string& text, int column) {
+    std::size_t at = 0;
+    for (int c = 1; c < column && at < text.size(); ++c) {
+      ++at;
+      while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return text.substr(at);
+  }
+
+ private:
+  Tmux tmux_;
+};
+
+// The lines of a pane script that run the program with its process number
+// in "pid", then the status in "status" and the prompt.
+std::string RunThenPrompt() {
+  return "sh -c 'echo $$ > pid; exec \"$0\"' '" + ProgramPath() +
+         "'\necho $? > status\nprintf PROMPT\nexec sleep 60\n";
+}
+
+int StatusIn(const TempDir& dir) {
+  const std::string text = dir.Read("status");
+  return text.empty() ? -1 : std::atoi(text.c_str());
+}
+
+// A run that waits for another run's lock (held here by flock(1), as a
+// sysop would hold it) shows its true counters and both lines of the
+// display files while it waits, not a frame drawn before them.
+TEST(RealTerminal, TheScreenShowsHowFarTheRunHasComeWhileItWaitsForTheLock) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the run in a real terminal is not checked";
+  if (std::system("command -v flock >/dev/null 2>&1") != 0) GTEST_SKIP() << "flock(1) is not installed";
+  TempDir dir;
+  LayOutSample(dir);
+  Pane pane(dir,
+            "flock DISPLAY/BULLET1.LK\\$ sh -c ': > held; while [ ! -e release ]; do sleep 0.05; done' &\n"
+            "while [ ! -e held ]; do sleep 0.01; done\n" +
+                RunThenPrompt());
+  const TerminalRows waiting = pane.WaitFor(12, 1, "\u221A  Creating new display files..");
+  const bool still_waiting = !dir.Exists("status") && !dir.Exists("DISPLAY/BULLET1.BB$");
+  dir.Write("release", "");
+  ASSERT_TRUE(Pane::Holds(waiting, 12, 1, "\u221A  Creating new display files..")) << ShownText(waiting);
+  EXPECT_TRUE(still_waiting) << "the run did not wait for the lock";
+  EXPECT_TRUE(Pane::Holds(waiting, 11, 1, "\u221A  Deleting old display files DISPLAY\\BULLET1.CLR/BBS.."));
+  EXPECT_TRUE(Pane::Holds(waiting, 4, 50, " Processing record #39..")) << ShownText(waiting);
+  EXPECT_TRUE(Pane::Holds(waiting, 6, 50, " Processing call #135..")) << ShownText(waiting);
+  EXPECT_TRUE(Pane::Holds(pane.WaitFor(14, 1, "PROMPT"), 14, 1, "PROMPT"));
+  EXPECT_EQ(StatusIn(dir), 0);
+}
+
+// However a live screen ends, the prompt comes at column 1 of the row below
+// the lowest row the run wrote, and the screen stays: after a failure whose
+// message follows the record counter on row 4, and after a break or a stop
+// signal that comes while the callers log is read (its "^C" on row 6).
+TEST(RealTerminal, ThePromptComesBelowTheScreenHoweverTheRunEnds) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the run in a real terminal is not checked";
+  if (!LacksPosixSignals().empty()) GTEST_SKIP() << "needs " << LacksPosixSignals();
+  const struct {
+    const char* name;
+    const char* signal;  // sent by kill(1) while the log is read; none when empty
+    int status;
+    int prompt_row;
+    int mark_row, mark_column;
+    const char* mark;  // what the screen shows where the run ended
+  } cases[] = {
+      {"failure", "", 100, 10, 5, 1, "e error 100 at 0002:00B4."},  // "Runtim" ends row 4
+      {"break", "INT", 255, 11, 6, 50, "^C"},
+      {"stop signal", "TERM", 128 + 15, 11, 6, 50, " Processing call #"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    LayOutSample(dir);
+    std::string first, rest;
+    if (*c.signal == '\0') {
+      dir.Write("WORK/SFUSERS.DAT", dir.Read("WORK/SFUSERS.DAT") + "x");  // a record cut short
+    } else {
+      // The log through a named pipe: its first calls, then the rest once
+      // the run has read them and the signal has come, so that the run
+      // notices it at a call counter.
+      const std::string log = dir.Read("WORK/CALLERS.LOG");
+      const std::size_t cut = log.find("\r\n", log.size() / 2) + 2;
+      first = log.substr(0, cut);
+      rest = log.substr(cut);
+      std::filesystem::remove(dir.path() + "/WORK/CALLERS.LOG");
+      ASSERT_TRUE(MakeNamedPipe(dir.path() + "/WORK/CALLERS.LOG"));
+    }
+    // The shell's own word on a run ended by a signal goes nowhere, so that
+    // the prompt is the first thing after the run.
+    Pane pane(dir, "exec 2>/dev/null\n" + RunThenPrompt());
+    if (*c.signal != '\0') {
+      const bool fed = FeedNamedPipeInTwo(
+          dir.path() + "/WORK/CALLERS.LOG", first,
+          [&] { Shell("kill -s " + std::string(c.signal) + " " + dir.Read("pid")); }, rest);
+      EXPECT_TRUE(fed) << c.name << ": the run did not read the log";
+    }
+    const TerminalRows rows = pane.WaitFor(c.prompt_row, 1, "PROMPT");
+    EXPECT_TRUE(Pane::Holds(rows, c.prompt_row, 1, "PROMPT")) << c.name << "\n" << ShownText(rows);
+    EXPECT_EQ(StatusIn(dir), c.status) << c.name;
+    EXPECT_TRUE(Pane::Holds(rows, c.mark_row, c.mark_column, c.mark)) << c.name << "\n" << ShownText(rows);
+    EXPECT_TRUE(Pane::Holds(rows, 9, 1, ">  Skipping records: #1 #26 #103.")) << c.name << ": the screen was overwritten";
   }
 }
 
