@@ -12,37 +12,23 @@
 #include <cstring>
 #include <string>
 
-#include "input/callers_log.h"
+#include "input/callers_log_testing.h"
 #include "platform/fake_platform.h"
 #include "tools/synthetic_bbs.h"
 
 namespace {
 
-using orvanta::SubstringSet;
-
-const char* Name(SubstringSet::Marking marking) {
-  switch (marking) {
-    case SubstringSet::Marking::kPlain:
-      return "plain";
-    case SubstringSet::Marking::kAvx2:
-      return "AVX2";
-    case SubstringSet::Marking::kNeon:
-      return "NEON";
-    case SubstringSet::Marking::kFastest:
-      break;
-  }
-  return "fastest";
-}
+using orvanta::testing::Marking;
 
 // Seconds for one scan of the log in `platform`, and its call count.
-double ScanOnce(orvanta::FakePlatform& platform, SubstringSet::Marking marking, std::int32_t* calls) {
+double ScanOnce(orvanta::FakePlatform& platform, Marking marking, std::int32_t* calls) {
   orvanta::Console console(platform);
   std::unique_ptr<orvanta::SequentialFile> file;
   platform.fs.OpenSequential("CALLERS.LOG", orvanta::NameMatch::kExact, &file);
   auto log = std::make_unique<orvanta::TextReader>(std::move(file));
   orvanta::CallTally tally;
   const auto start = std::chrono::steady_clock::now();
-  orvanta::ScanCallersLog(std::move(log), "CALLERS.LOG", console, &tally, marking);
+  orvanta::testing::ScanCallersLog(std::move(log), "CALLERS.LOG", console, &tally, marking);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   *calls = tally.CallCount;
   return seconds;
@@ -74,12 +60,12 @@ int main(int argc, char** argv) {
   std::printf("%s log, %llu lines, %.1f MB; best of %d rounds\n", dense ? "dense" : "busy",
               static_cast<unsigned long long>(lines), megabytes, rounds);
   double plain = 0;
-  for (const auto marking : SubstringSet::MarkingsRun()) {
+  for (const auto marking : orvanta::testing::MarkingsRun()) {
     double best = 1e9;
     std::int32_t calls = 0;
     for (int r = 0; r < rounds; ++r) best = std::min(best, ScanOnce(platform, marking, &calls));
-    if (marking == SubstringSet::Marking::kPlain) plain = best;
-    std::printf("  %-6s: %8.2f ms  %7.1f MB/s  %.2fx the plain way  (%d calls)\n", Name(marking), best * 1e3,
+    if (marking == Marking::kPlain) plain = best;
+    std::printf("  %-6s: %8.2f ms  %7.1f MB/s  %.2fx the plain way  (%d calls)\n", orvanta::testing::MarkingName(marking), best * 1e3,
                 megabytes / best, best / plain, calls);
   }
   return 0;

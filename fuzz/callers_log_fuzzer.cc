@@ -1,7 +1,7 @@
 // Drives the callers log scan with any bytes: the first two (little-endian)
 // give the reader's buffer size less one, from 1 byte to 64 KB, the rest is
 // the log. The log is scanned through that buffer and through the real one,
-// each with the fastest and with the plain search, and every scan ends
+// each with every way of marking the machine runs, and every scan ends
 // normally with the tally that a plain scan of each line gives.
 // The tally also stays consistent: no hour counts more calls than there
 // are, and the start date fits its 8 characters.
@@ -37,7 +37,7 @@ void CheckConsistent(const orvanta::CallTally& tally) {
 }
 
 // The tally of one scan of `log` through a buffer of `buffer_size` bytes.
-std::string ScanText(std::string_view log, std::size_t buffer_size, orvanta::SubstringSet::Marking marking) {
+std::string ScanText(std::string_view log, std::size_t buffer_size, orvanta::testing::Marking marking) {
   orvanta::testing::ScanFixture scan;
   ORVANTA_FUZZ_CHECK(scan.OpenLog(std::string(log), buffer_size) == 0);
 
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view log(reinterpret_cast<const char*>(data) + 2, size - 2);
 
   const std::string expected = orvanta::testing::TallyText(orvanta::testing::PlainLogScan(log));
-  for (const auto marking : {orvanta::SubstringSet::Marking::kFastest, orvanta::SubstringSet::Marking::kPlain}) {
+  for (const auto marking : orvanta::testing::MarkingsRun()) {
     ORVANTA_FUZZ_CHECK(ScanText(log, buffer_size, marking) == expected);
     if (buffer_size != TextReader::kDefaultBufferSize) {
       ORVANTA_FUZZ_CHECK(ScanText(log, TextReader::kDefaultBufferSize, marking) == expected);

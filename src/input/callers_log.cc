@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "input/callers_log_testing.h"
 #include "input/substring_set.h"
 #include "platform/dos_error.h"
 
@@ -100,23 +101,25 @@ static_assert(kLogSubstringList.size() <= SubstringSet::kMaxNeedles);
 
 // The log's search, marked the way asked; made when first asked for, so
 // that a run makes only the one it uses.
-const SubstringSet& LogSearch(SubstringSet::Marking marking) {
-  using Marking = SubstringSet::Marking;
-  if (marking == Marking::kFastest) marking = SubstringSet::Fastest();
+const SubstringSet& LogSearch() {
+  static const SubstringSet fastest(kLogSubstringList, kLogLines);
+  return fastest;
+}
+const SubstringSet& LogSearch(testing::Marking marking) {
+  using testing::Marking;
   switch (marking) {
     case Marking::kAvx2: {
-      static const SubstringSet avx2(kLogSubstringList, kLogLines, Marking::kAvx2);
+      static const SubstringSet avx2 = testing::MakeSubstringSet(kLogSubstringList, kLogLines, Marking::kAvx2);
       return avx2;
     }
     case Marking::kNeon: {
-      static const SubstringSet neon(kLogSubstringList, kLogLines, Marking::kNeon);
+      static const SubstringSet neon = testing::MakeSubstringSet(kLogSubstringList, kLogLines, Marking::kNeon);
       return neon;
     }
-    case Marking::kFastest:  // resolved above
     case Marking::kPlain:
       break;
   }
-  static const SubstringSet plain(kLogSubstringList, kLogLines, Marking::kPlain);
+  static const SubstringSet plain = testing::MakeSubstringSet(kLogSubstringList, kLogLines, Marking::kPlain);
   return plain;
 }
 
@@ -314,11 +317,8 @@ bool LogAtEnd(LogScan& scan) {
   return at_end;
 }
 
-}  // namespace
-
-void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, CallTally* tally,
-                    SubstringSet::Marking marking) {
-  const SubstringSet& search = LogSearch(marking);
+void ScanCallersLogWith(const SubstringSet& search, std::unique_ptr<TextReader> log, std::string_view log_path,
+                        Console& console, CallTally* tally) {
   *tally = CallTally{};
   console.WriteLine({"\xFB  Processing ", log_path, ".."});
   LogScan scan{*tally, console, *log};
@@ -343,6 +343,17 @@ void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, 
   log.reset();
   if (err != dos::kOk) FailRun(console, err, site::kLogClose);
   MergeSlowSpeeds(*tally);
+}
+
+}  // namespace
+
+void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, CallTally* tally) {
+  ScanCallersLogWith(LogSearch(), std::move(log), log_path, console, tally);
+}
+
+void testing::ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console,
+                             CallTally* tally, Marking marking) {
+  ScanCallersLogWith(LogSearch(marking), std::move(log), log_path, console, tally);
 }
 
 }  // namespace orvanta

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "input/substring_set.h"
 #include "platform/short_string.h"
 #include "platform/text_reader.h"
 
@@ -41,11 +40,8 @@ struct CallTally {
 };
 
 /// Reads `log` into `tally` and closes it; `log_path` is what the console
-/// names it. `marking` chooses the search code, so that the tests and the
-/// fuzzer hold each way of marking against the plain one on the same
-/// machine; a way the machine lacks marks plainly.
-void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, CallTally* tally,
-                    SubstringSet::Marking marking = SubstringSet::Marking::kFastest);
+/// names it.
+void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, CallTally* tally);
 
 }  // namespace orvanta
 

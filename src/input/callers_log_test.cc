@@ -329,12 +329,12 @@ TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
     const std::string log = RandomLog(random);
     const std::string expected = testing::TallyText(testing::PlainLogScan(log));
     for (const std::size_t buffer_size : {buffer_sizes[random() % std::size(buffer_sizes)], TextReader::kDefaultBufferSize}) {
-      for (const auto marking : SubstringSet::MarkingsRun()) {
+      for (const auto marking : testing::MarkingsRun()) {
         ScanFixture f;
         f.OpenLog(log, buffer_size);
         ASSERT_EQ(f.ScanLog(marking), std::nullopt);
         ASSERT_EQ(testing::TallyText(f.tally), expected)
-            << "round " << round << ", buffer " << buffer_size << ", marking " << static_cast<int>(marking)
+            << "round " << round << ", buffer " << buffer_size << ", marking " << testing::MarkingName(marking)
             << ", log of " << log.size() << " bytes";
       }
     }

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/run_end.h"
 #include "input/callers_log.h"
+#include "input/callers_log_testing.h"
 #include "input/user_file.h"
 
 namespace orvanta::testing {
@@ -59,9 +60,14 @@ class ScanFixture {
   std::optional<int> ScanUsers() {
     return Run([this] { orvanta::ScanUsers(std::move(users_file), kUsersPath, skip_list, console, &totals, &rankings); });
   }
-  /// The callers log scan of the open log into `tally`.
-  std::optional<int> ScanLog(SubstringSet::Marking marking = SubstringSet::Marking::kFastest) {
-    return Run([this, marking] { ScanCallersLog(std::move(callers_log), kLogPath, console, &tally, marking); });
+  /// The callers log scan of the open log into `tally`, its search marking
+  /// as the program's does or the way asked.
+  std::optional<int> ScanLog() {
+    return Run([this] { orvanta::ScanCallersLog(std::move(callers_log), kLogPath, console, &tally); });
+  }
+  std::optional<int> ScanLog(Marking marking) {
+    return Run(
+        [this, marking] { testing::ScanCallersLog(std::move(callers_log), kLogPath, console, &tally, marking); });
   }
 
   /// A row of the console, trailing blanks dropped.

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "input/substring_set_testing.h"
+
 // The byte shuffles of AVX2 are used where the processor has them, asked
 // once at run time, and NEON's table lookups on every 64-bit ARM, which
 // always has them, and on a 32-bit ARM whose kernel reports them (NEON is
@@ -160,18 +162,76 @@ struct Marker {
     }
   }
 #endif
+
+  static bool HasAvx2() {
+#if defined(ORVANTA_MARK_WITH_AVX2)
+    __builtin_cpu_init();  // sets may be made before main, perhaps before the processor was asked
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+  }
+
+  // Whether no anchor pair holds a byte above 127, which spares the AVX2
+  // marking a step. A substring of one byte stands under every second
+  // byte, those above 127 too.
+  static bool SevenBitAnchors(const SubstringSet& set) {
+    const auto none = [](std::span<const std::uint32_t> substrings) {
+      return std::all_of(substrings.begin(), substrings.end(), [](std::uint32_t bits) { return bits == 0; });
+    };
+    return none(std::span(set.by_first_).subspan(128)) && none(std::span(set.by_second_).subspan(128));
+  }
+
+  // The fastest code that marks `set`'s anchors on this processor.
+  static SubstringSet::MarkFunction Fastest([[maybe_unused]] const SubstringSet& set) {
+#if defined(ORVANTA_MARK_WITH_NEON)
+    return &WithNeon;
+#endif
+#if defined(ORVANTA_MARK_WITH_AVX2)
+    if (HasAvx2()) return SevenBitAnchors(set) ? &WithAvx2<true> : &WithAvx2<false>;
+#endif
+    return &Plain;
+  }
+
+  // The code that marks `set`'s anchors the way asked, plainly where that
+  // does not run.
+  static SubstringSet::MarkFunction For([[maybe_unused]] const SubstringSet& set, testing::Marking marking) {
+#if defined(ORVANTA_MARK_WITH_NEON)
+    if (marking == testing::Marking::kNeon) return &WithNeon;
+#endif
+#if defined(ORVANTA_MARK_WITH_AVX2)
+    if (marking == testing::Marking::kAvx2 && HasAvx2()) {
+      return SevenBitAnchors(set) ? &WithAvx2<true> : &WithAvx2<false>;
+    }
+#endif
+    return &Plain;
+  }
+
+  static void Use(SubstringSet& set, testing::Marking marking) { set.mark_ = For(set, marking); }
+
+  static testing::Marking Of(const SubstringSet& set) {
+#if defined(ORVANTA_MARK_WITH_AVX2)
+    if (set.mark_ == &WithAvx2<true> || set.mark_ == &WithAvx2<false>) return testing::Marking::kAvx2;
+#endif
+#if defined(ORVANTA_MARK_WITH_NEON)
+    if (set.mark_ == &WithNeon) return testing::Marking::kNeon;
+#endif
+    return testing::Marking::kPlain;
+  }
 };
 
 // The last bytes of a text, copied where the byte behind them can be read:
 // a zero stands in for it, and the comparison of a whole substring turns
-// away whatever would run past the text.
+// away whatever would run past the text. MarkWindows hands 1 to kWindow
+// bytes; the copy is held to the window whatever it is handed.
 SubstringSet::Marks SubstringSet::MarkTail(const char* p, std::size_t left) const {
+  const std::size_t size = std::min(left, kWindow);
   char window[kWindow + 1] = {};
-  std::memcpy(window, p, left);
+  std::memcpy(window, p, size);
   Marks marks;
   mark_(*this, window, 1, &marks);
-  if (left < kWindow) {
-    const std::uint64_t inside = (std::uint64_t{1} << left) - 1;
+  if (size < kWindow) {
+    const std::uint64_t inside = (std::uint64_t{1} << size) - 1;
     marks.Anchors &= inside;
     marks.LineEnds &= inside;
   }
@@ -251,7 +311,6 @@ void SubstringSet::PlaceStraightPairs(std::span<const std::string_view> needles,
     slot.Key = key;
     slot.Bit = 1u << k;
     slot.AnchorOffset = static_cast<std::uint32_t>(needle.AnchorOffset);
-    slot.Size = static_cast<std::uint32_t>(needle.Size);
     return slot;
   };
   std::vector<StraightSlot> pairs;
@@ -426,7 +485,7 @@ void SubstringSet::GroupAnchors(std::span<const std::pair<int, int>> anchors, co
   }
 }
 
-SubstringSet::SubstringSet(std::span<const std::string_view> needles, const Lines& lines, Marking marking) {
+SubstringSet::SubstringSet(std::span<const std::string_view> needles, const Lines& lines) {
   auto rarity = [common_to_rare = lines.CommonToRare](char c) {
     const std::size_t at = common_to_rare.find(c);
     return at == std::string_view::npos ? common_to_rare.size() : at;
@@ -471,49 +530,22 @@ SubstringSet::SubstringSet(std::span<const std::string_view> needles, const Line
   }
 
   std::sort(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count));
-  [[maybe_unused]] const bool seven_bit_anchors =
-      std::all_of(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(anchor_count),
-                  [](const std::pair<int, int>& anchor) { return anchor.first < 128 && anchor.second < 128; });
   GroupAnchors(std::span(anchors).first(anchor_count), lines);
 
   PlaceStraightPairs(needles.first(count), keys);
 
-  if (marking == Marking::kFastest) marking = Fastest();
-  if (!Runs(marking)) marking = Marking::kPlain;
-  marking_ = marking;
-  mark_ = &Marker::Plain;
-#if defined(ORVANTA_MARK_WITH_AVX2)
-  if (marking == Marking::kAvx2) mark_ = seven_bit_anchors ? &Marker::WithAvx2<true> : &Marker::WithAvx2<false>;
-#endif
-#if defined(ORVANTA_MARK_WITH_NEON)
-  if (marking == Marking::kNeon) mark_ = &Marker::WithNeon;
-#endif
+  mark_ = Marker::Fastest(*this);
 }
 
-std::vector<SubstringSet::Marking> SubstringSet::MarkingsRun() {
-  std::vector<Marking> markings;
-  for (const Marking marking : kEveryMarking) {
-    if (Runs(marking)) markings.push_back(marking);
-  }
-  return markings;
-}
+// For the tests and the benchmarks.
+namespace testing {
 
-SubstringSet::Marking SubstringSet::Fastest() {
-  return Runs(Marking::kNeon) ? Marking::kNeon : Runs(Marking::kAvx2) ? Marking::kAvx2 : Marking::kPlain;
-}
-
-bool SubstringSet::Runs(Marking marking) {
+bool Runs(Marking marking) {
   switch (marking) {
-    case Marking::kFastest:
     case Marking::kPlain:
       return true;
     case Marking::kAvx2:
-#if defined(ORVANTA_MARK_WITH_AVX2)
-      __builtin_cpu_init();  // sets may be made before main, perhaps before the processor was asked
-      return __builtin_cpu_supports("avx2");
-#else
-      return false;
-#endif
+      return Marker::HasAvx2();
     case Marking::kNeon:
 #if defined(ORVANTA_MARK_WITH_NEON) && defined(__aarch64__)
       return true;
@@ -526,4 +558,36 @@ bool SubstringSet::Runs(Marking marking) {
   return false;
 }
 
+std::vector<Marking> MarkingsRun() {
+  std::vector<Marking> markings;
+  for (const Marking marking : kEveryMarking) {
+    if (Runs(marking)) markings.push_back(marking);
+  }
+  return markings;
+}
+
+Marking Fastest() {
+  return Runs(Marking::kNeon) ? Marking::kNeon : Runs(Marking::kAvx2) ? Marking::kAvx2 : Marking::kPlain;
+}
+
+const char* MarkingName(Marking marking) {
+  switch (marking) {
+    case Marking::kPlain:
+      return "plain";
+    case Marking::kAvx2:
+      return "AVX2";
+    case Marking::kNeon:
+      return "NEON";
+  }
+  return "?";
+}
+
+SubstringSet Remarked(SubstringSet set, Marking marking) {
+  Marker::Use(set, marking);
+  return set;
+}
+
+Marking MarkingOf(const SubstringSet& set) { return Marker::Of(set); }
+
+}  // namespace testing
 }  // namespace orvanta

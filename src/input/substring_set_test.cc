@@ -9,10 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "input/substring_set_testing.h"
+
 namespace orvanta {
 namespace {
 
 using namespace std::string_literals;
+using testing::Find;
+using testing::MakeSubstringSet;
+using testing::MarkingName;
+using testing::MarkingsRun;
 
 // What Find must give, by the plain definition: each substring searched
 // for on its own.
@@ -46,13 +52,14 @@ TEST(SubstringSet, FindsWhatASearchForEachSubstringFinds) {
   const std::vector<std::string_view> needles = {
       "called at", "ab", "b", "abcab", "cabba", "Error Correction", "bbbbbbbbbbbbbbbbbbbb", "a c", "ca",
       "cc c", "ANSI", "", "abcabcab", "bca"};
-  for (const auto marking : SubstringSet::MarkingsRun()) {
-    const SubstringSet set(std::span<const std::string_view>(needles), " abc", marking);
+  for (const auto marking : MarkingsRun()) {
+    const SubstringSet set = MakeSubstringSet(std::span<const std::string_view>(needles), " abc", marking);
     std::mt19937 random(20261222);
     const std::string alphabet = "abc ABCINSErorcliedtn";
     for (int round = 0; round < 20000; ++round) {
       const std::string line = RandomLine(random, round, alphabet, needles);
-      ASSERT_EQ(set.Find(line), Expected(needles, line)) << "marking " << static_cast<int>(marking) << ": \"" << line << '"';
+      ASSERT_EQ(Find(set, line), Expected(needles, line))
+          << "marking " << MarkingName(marking) << ": \"" << line << '"';
     }
   }
 }
@@ -71,13 +78,13 @@ TEST(SubstringSet, FindsWhatASearchFindsWithBytesAbove127) {
   };
   const std::string alphabet = "ANSIcaled tBuq\x7F\xC1\xCE\xD3\xC9\xE3\xE1\xB0\xB1\xB2\xE9\xFF";
   for (const Case& c : cases) {
-    for (const auto marking : SubstringSet::MarkingsRun()) {
-      const SubstringSet set(std::span<const std::string_view>(c.needles), " ac", marking);
+    for (const auto marking : MarkingsRun()) {
+      const SubstringSet set = MakeSubstringSet(std::span<const std::string_view>(c.needles), " ac", marking);
       std::mt19937 random(20261225);
       for (int round = 0; round < 5000; ++round) {
         const std::string line = RandomLine(random, round, alphabet, c.needles);
-        ASSERT_EQ(set.Find(line), Expected(c.needles, line))
-            << c.name << ", marking " << static_cast<int>(marking) << ": \"" << line << '"';
+        ASSERT_EQ(Find(set, line), Expected(c.needles, line))
+            << c.name << ", marking " << MarkingName(marking) << ": \"" << line << '"';
       }
     }
   }
@@ -85,14 +92,14 @@ TEST(SubstringSet, FindsWhatASearchFindsWithBytesAbove127) {
 
 TEST(SubstringSet, FindsSubstringsAtEveryPlaceOfABlock) {
   const std::vector<std::string_view> needles = {"Download", "ANSI", " Public", "xq"};
-  for (const auto marking : SubstringSet::MarkingsRun()) {
-    const SubstringSet set(std::span<const std::string_view>(needles), "", marking);
+  for (const auto marking : MarkingsRun()) {
+    const SubstringSet set = MakeSubstringSet(std::span<const std::string_view>(needles), "", marking);
     for (std::size_t length = 0; length <= 130; ++length) {
       for (std::size_t k = 0; k < needles.size(); ++k) {
         for (std::size_t at = 0; at + needles[k].size() <= length; ++at) {
           std::string line(length, '.');
           line.replace(at, needles[k].size(), needles[k]);
-          EXPECT_EQ(set.Find(line), 1u << k) << "length " << length << ", " << needles[k] << " at " << at;
+          EXPECT_EQ(Find(set, line), 1u << k) << "length " << length << ", " << needles[k] << " at " << at;
         }
       }
       // Cut one byte short at the line's end, it is not there.
@@ -100,14 +107,14 @@ TEST(SubstringSet, FindsSubstringsAtEveryPlaceOfABlock) {
         if (length + 1 < needles[k].size() || length == 0) continue;
         std::string line(length, '.');
         line.replace(length - (needles[k].size() - 1), needles[k].size() - 1, needles[k].substr(0, needles[k].size() - 1));
-        EXPECT_EQ(set.Find(line), 0u) << "length " << length << ", " << needles[k] << " cut";
+        EXPECT_EQ(Find(set, line), 0u) << "length " << length << ", " << needles[k] << " cut";
       }
     }
   }
 }
 
 TEST(SubstringSet, StopsAtTheFirstPlaceOfTheStopSubstring) {
-  const SubstringSet set({"called at", "Download", "ANSI"}, " ");
+  const SubstringSet set = MakeSubstringSet({"called at", "Download", "ANSI"}, " ");
   const struct Case {
     std::string line;
     bool stops;
@@ -122,29 +129,26 @@ TEST(SubstringSet, StopsAtTheFirstPlaceOfTheStopSubstring) {
   };
   for (const Case& c : cases) {
     std::size_t at = 999;
-    const std::uint32_t found = set.Find(c.line, 1u, &at);
+    const std::uint32_t found = set.FindWithStop(c.line, 1u, &at);
     EXPECT_EQ((found & 1u) != 0, c.stops) << c.line;
-    if (c.stops) {
-      EXPECT_EQ(at, c.at) << c.line;
-    } else {
-      EXPECT_EQ(found, set.Find(c.line)) << c.line;
-    }
+    EXPECT_EQ(at, c.stops ? c.at : 999) << c.line;  // left as it was when not found
+    EXPECT_EQ(found, Find(set, c.line)) << c.line;  // every substring, before the stop and behind it
   }
 }
 
 TEST(SubstringSet, AnEmptyLineHoldsNothing) {
-  const SubstringSet set({"ANSI"}, "");
-  EXPECT_EQ(set.Find(std::string_view()), 0u);
-  EXPECT_EQ(set.Find(""), 0u);
+  const SubstringSet set = MakeSubstringSet({"ANSI"}, "");
+  EXPECT_EQ(Find(set, std::string_view()), 0u);
+  EXPECT_EQ(Find(set, ""), 0u);
 }
 
 TEST(SubstringSet, TakesUpToThirtyTwoSubstrings) {
   std::vector<std::string> owned;
   for (int k = 0; k < 40; ++k) owned.push_back(std::string(1, static_cast<char>('!' + k)) + "#");
   const std::vector<std::string_view> needles(owned.begin(), owned.end());
-  const SubstringSet set(std::span<const std::string_view>(needles), "#");
-  EXPECT_EQ(set.Find("!# @#"), (1u << 0) | (1u << 31));
-  EXPECT_EQ(set.Find("A#"), 0u);  // the 33rd and later are not taken
+  const SubstringSet set = MakeSubstringSet(std::span<const std::string_view>(needles), "#");
+  EXPECT_EQ(Find(set, "!# @#"), (1u << 0) | (1u << 31));
+  EXPECT_EQ(Find(set, "A#"), 0u);  // the 33rd and later are not taken
 }
 
 // When every substring has two bytes or more, the pass looks for pairs of
@@ -156,15 +160,16 @@ TEST(SubstringSet, FindsWhatASearchFindsWhenAnchoredAtPairs) {
   const std::vector<std::string_view> needles = {
       "called at", "ab", "abcab", "cabba", "Error Correction", "bbbbbbbbbbbbbbbbbbbb", "a c", "ca", "cc c",
       "ANSI", "abcabcab", "bca", "c\0"sv, "\0a\0"sv, "bq", "qb"};
-  for (const auto marking : SubstringSet::MarkingsRun()) {
-    const SubstringSet set(std::span<const std::string_view>(needles), " abc", marking);
+  for (const auto marking : MarkingsRun()) {
+    const SubstringSet set = MakeSubstringSet(std::span<const std::string_view>(needles), " abc", marking);
     std::mt19937 random(20261223);
     const std::string alphabet = "abc ABCINSErorcliedtnq\0"s;
     for (int round = 0; round < 20000; ++round) {
       const std::string line = RandomLine(random, round, alphabet, needles);
       // Seen from every start, so that each block boundary falls everywhere.
       const std::string_view view = std::string_view(line).substr(std::min<std::size_t>(line.size(), round % 17));
-      ASSERT_EQ(set.Find(view), Expected(needles, view)) << "marking " << static_cast<int>(marking) << ": \"" << view << '"';
+      ASSERT_EQ(Find(set, view), Expected(needles, view))
+          << "marking " << MarkingName(marking) << ": \"" << view << '"';
     }
   }
 }
@@ -173,15 +178,16 @@ TEST(SubstringSet, FindsWhatASearchFindsWhenAnchoredAtPairs) {
 // tests and the fuzzer hold each against the plain one; where it does
 // not, the set marks plainly, and the fastest is one that runs.
 TEST(SubstringSet, MarksTheWayAskedWhereTheMachineRunsIt) {
-  using Marking = SubstringSet::Marking;
-  EXPECT_TRUE(SubstringSet::Runs(Marking::kPlain));
-  for (const Marking marking : SubstringSet::kEveryMarking) {
-    const SubstringSet set({"ANSI"}, "", marking);
-    EXPECT_EQ(set.marking(), SubstringSet::Runs(marking) ? marking : Marking::kPlain) << static_cast<int>(marking);
+  using testing::Marking;
+  EXPECT_TRUE(testing::Runs(Marking::kPlain));
+  for (const Marking marking : testing::kEveryMarking) {
+    const SubstringSet set = MakeSubstringSet({"ANSI"}, "", marking);
+    EXPECT_EQ(testing::MarkingOf(set), testing::Runs(marking) ? marking : Marking::kPlain) << MarkingName(marking);
   }
-  const Marking fastest = SubstringSet({"ANSI"}, "").marking();
-  EXPECT_NE(fastest, Marking::kFastest);
-  EXPECT_TRUE(SubstringSet::Runs(fastest));
+  const std::string_view needles[] = {"ANSI"};
+  const Marking fastest = testing::MarkingOf(SubstringSet(needles, SubstringSet::Lines{}));
+  EXPECT_EQ(fastest, testing::Fastest());
+  EXPECT_TRUE(testing::Runs(fastest));
 #if defined(__aarch64__)
   EXPECT_EQ(fastest, Marking::kNeon);
 #endif
@@ -195,8 +201,8 @@ TEST(SubstringSet, MarksTheWayAskedWhereTheMachineRunsIt) {
 // and once past it, so that the cut line is looked through again.
 TEST(SubstringSet, FindsNoSubstringThatALineEndCuts) {
   const std::vector<std::string_view> needles = {"called at", "Download", "ANSI", " Public", "Error Correction"};
-  for (const auto marking : SubstringSet::MarkingsRun()) {
-    const SubstringSet set(std::span<const std::string_view>(needles), " ", marking);
+  for (const auto marking : MarkingsRun()) {
+    const SubstringSet set = MakeSubstringSet(std::span<const std::string_view>(needles), " ", marking);
     for (std::size_t k = 0; k < needles.size(); ++k) {
       const std::string_view needle = needles[k];
       for (const std::string_view line_end : {"\r", "\r\n"}) {
@@ -215,7 +221,7 @@ TEST(SubstringSet, FindsNoSubstringThatALineEndCuts) {
                 found |= line_found;
                 if (line_stop_at != SubstringSet::kNotFound) stop_at = line_stop_at;
               });
-              const std::string where = "marking " + std::to_string(static_cast<int>(marking)) + ", " +
+              const std::string where = "marking " + std::string(MarkingName(marking)) + ", " +
                                         std::string(needle) + " cut at " + std::to_string(cut) + ", at " +
                                         std::to_string(at) + ", filler " + std::to_string(filler);
               ASSERT_EQ(found, cut == 0 ? 1u << k : 0u) << where;
@@ -227,7 +233,7 @@ TEST(SubstringSet, FindsNoSubstringThatALineEndCuts) {
     }
     // The LF of a CR LF belongs to the line end, so a substring that
     // begins with an LF does not begin there; inside a line it does.
-    const SubstringSet led({"\nNEW"}, " ", marking);
+    const SubstringSet led = MakeSubstringSet({"\nNEW"}, " ", marking);
     for (std::size_t at = 0; at < 200; ++at) {
       for (const std::string_view before : {"\r", "x"}) {
         for (const std::size_t filler : {230 - at, 260 - at}) {
@@ -236,7 +242,7 @@ TEST(SubstringSet, FindsNoSubstringThatALineEndCuts) {
           std::uint32_t found = 0;
           led.FindInLines(text, 255, 0,
                           [&](std::string_view, std::uint32_t line_found, std::size_t) { found |= line_found; });
-          ASSERT_EQ(found, before == "x" ? 1u : 0u) << "marking " << static_cast<int>(marking) << ", after " << before
+          ASSERT_EQ(found, before == "x" ? 1u : 0u) << "marking " << MarkingName(marking) << ", after " << before
                                                     << " at " << at << ", filler " << filler;
         }
       }
@@ -258,10 +264,9 @@ TEST(SubstringSet, FindsInManyLinesWhatASearchOfEachLineFinds) {
   const std::uint32_t holding_cr = (1u << 11) | (1u << 14);
   const std::string alphabet = "abc ABCINSErorcliedtnq\0\n\n\r"s;
   std::mt19937 random(20261224);
-  for (const auto marking : SubstringSet::kEveryMarking) {
-    if (!SubstringSet::Runs(marking)) continue;
-    const SubstringSet set(std::span<const std::string_view>(needles), " abc", marking);
-    ASSERT_EQ(set.marking(), marking);
+  for (const auto marking : MarkingsRun()) {
+    const SubstringSet set = MakeSubstringSet(std::span<const std::string_view>(needles), " abc", marking);
+    ASSERT_EQ(testing::MarkingOf(set), marking);
     for (int round = 0; round < 3000; ++round) {
       std::string text(random() % 700, ' ');
       for (char& c : text) c = alphabet[random() % alphabet.size()];
@@ -298,7 +303,7 @@ TEST(SubstringSet, FindsInManyLinesWhatASearchOfEachLineFinds) {
         ASSERT_EQ(lines[i].text, expected[i].text) << "round " << round << ", line " << i;
         ASSERT_EQ(lines[i].found, expected[i].found) << "round " << round << ", line " << i << ": " << lines[i].text;
         ASSERT_EQ(lines[i].stop_at, expected[i].stop_at) << "round " << round << ", line " << i;
-        ASSERT_EQ(set.Find(lines[i].text), expected[i].found) << "round " << round << ", line " << i;
+        ASSERT_EQ(Find(set, lines[i].text), expected[i].found) << "round " << round << ", line " << i;
       }
     }
   }

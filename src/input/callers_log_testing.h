@@ -1,0 +1,22 @@
+#ifndef ORVANTA_INPUT_CALLERS_LOG_TESTING_H_
+#define ORVANTA_INPUT_CALLERS_LOG_TESTING_H_
+
+#include <memory>
+#include <string_view>
+
+#include "console/console.h"
+#include "input/callers_log.h"
+#include "input/substring_set_testing.h"
+#include "platform/text_reader.h"
+
+namespace orvanta::testing {
+
+/// As ScanCallersLog, with the log's search marking the way asked, so
+/// that the tests and the fuzzer hold each way against the plain one on
+/// the same machine; a way the machine lacks marks plainly.
+void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, CallTally* tally,
+                    Marking marking);
+
+}  // namespace orvanta::testing
+
+#endif  // ORVANTA_INPUT_CALLERS_LOG_TESTING_H_
