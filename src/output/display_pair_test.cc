@@ -297,30 +297,101 @@ TEST(DisplayPair, TheWayBackForThePreviousPlainFile) {
   }
 }
 
-// A folder in the place of a target is found before anything moves, and
-// fails at that target's own place.
+// A folder in the place of either target, or both, is found before
+// anything moves: no rename at all, and a reader looking on at every
+// operation finds the previous pair as it was. The failure is the first
+// such target's own.
 TEST(DisplayPair, ATargetThatIsAFolderFailsBeforeAnythingMoves) {
   const struct {
-    const char* folder;
+    std::vector<const char*> folders;
     const char* message;
-  } cases[] = {{BulletinFixture::kPlain, "Runtime error 005 at 0004:02E9."},
-               {BulletinFixture::kColour, "Runtime error 005 at 0004:030E."}};
+  } cases[] = {{{BulletinFixture::kPlain}, "Runtime error 005 at 0004:02E9."},
+               {{BulletinFixture::kColour}, "Runtime error 005 at 0004:030E."},
+               {{BulletinFixture::kPlain, BulletinFixture::kColour}, "Runtime error 005 at 0004:02E9."}};
   for (const auto& c : cases) {
     BulletinFixture f;
-    f.platform.fs.AddDirectory(c.folder);
-    const std::string other = c.folder == std::string(f.kPlain) ? f.kColour : f.kPlain;
-    f.platform.fs.AddFile(other, "old\r\n");
-    const auto files_before = f.platform.fs.files;
-    const auto folders_before = f.platform.fs.directories;
+    FakeFileSystem& fs = f.platform.fs;
+    for (const char* target : {f.kPlain, f.kColour}) fs.AddFile(target, std::string("old ") + target);
+    for (const char* folder : c.folders) {
+      fs.files.erase(folder);
+      fs.AddDirectory(folder);
+    }
+    const std::string name = std::string(c.folders.front()) + (c.folders.size() > 1 ? " and the other" : "");
+    const auto files_before = fs.files;
+    const auto folders_before = fs.directories;
+    fs.on_operation = [&] {
+      for (const char* target : {f.kPlain, f.kColour}) {
+        ASSERT_EQ(f.File(target), files_before.count(target) ? files_before.at(target) : "")
+            << name << ": " << target << " changed at the " << fs.operations.back().What << " of "
+            << fs.operations.back().Path;
+      }
+    };
     const auto status = f.Run([&](DisplayPair& s) {
       s.Open(f.display_base);
       s.EmitLine(ColorCode{}, "new");
       s.Close();
     });
-    EXPECT_EQ(status, 5) << c.folder;
-    EXPECT_EQ(f.Row(13), c.message) << c.folder;
-    EXPECT_EQ(f.platform.fs.files, files_before) << c.folder;
-    EXPECT_EQ(f.platform.fs.directories, folders_before) << c.folder;
+    fs.on_operation = nullptr;
+    EXPECT_EQ(status, 5) << name;
+    EXPECT_EQ(f.Row(13), c.message) << name;
+    for (const auto& op : fs.operations) EXPECT_NE(op.What, "rename") << name << ": onto " << op.Path;
+    EXPECT_EQ(fs.files, files_before) << name;
+    EXPECT_EQ(fs.directories, folders_before) << name;
+  }
+}
+
+// The lock is held at every step that touches the pair, from creating
+// the first temporary to the last rename and the cleaning up after it,
+// and nothing at all happens once it is freed: whichever way the pair
+// goes in or fails.
+TEST(DisplayPair, TheLockIsHeldFromTheFirstTemporaryToTheLastRename) {
+  struct Case {
+    const char* name;
+    bool had_previous;
+    std::function<void(FakeFileSystem&)> fault;
+    std::set<std::string> seen;  // at least these steps, all under the lock
+  };
+  const Case cases[] = {
+      {"a first run", false, [](FakeFileSystem&) {}, {"create", "write", "sync", "close", "check", "rename"}},
+      {"the previous pair kept by a link", true, [](FakeFileSystem&) {},
+       {"create", "write", "check", "link", "rename", "remove"}},
+      {"the previous pair kept by a copy", true,
+       [](FakeFileSystem& fs) { fs.link_errors[BulletinFixture::kBackup] = dos::kAccessDenied; },
+       {"create", "write", "link", "open", "read", "rename", "remove"}},
+      {"the colour file refused: the way back", true,
+       [](FakeFileSystem& fs) { fs.rename_errors[BulletinFixture::kColour] = dos::kAccessDenied; },
+       {"create", "write", "link", "rename", "remove"}},
+      {"a write refused", true, [](FakeFileSystem& fs) { fs.write_budget = 100; }, {"create", "write", "remove"}},
+  };
+  for (const Case& c : cases) {
+    BulletinFixture f;
+    FakeFileSystem& fs = f.platform.fs;
+    if (c.had_previous) {
+      fs.AddFile(f.kPlain, "old plain\r\n");
+      fs.AddFile(f.kColour, "old colour\r\n");
+    }
+    c.fault(fs);
+    f.Run([&](DisplayPair& s) {
+      s.Open(f.display_base);
+      for (int i = 0; i < 20; ++i) s.EmitLine(ColorCode{}, "a line of the new bulletin, forty chars");
+      s.Close();
+    });
+    const auto& ops = fs.operations;
+    std::size_t lock = ops.size(), unlock = ops.size();
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      if (ops[i].What == "lock") lock = std::min(lock, i);
+      if (ops[i].What == "unlock") unlock = std::min(unlock, i);
+    }
+    ASSERT_LT(lock, unlock) << c.name;
+    EXPECT_EQ(unlock, ops.size() - 1) << c.name << ": " << ops.back().What << " of " << ops.back().Path
+                                      << " after the lock was freed";
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      if (i == lock || i == unlock) continue;
+      EXPECT_TRUE(ops[i].Locked) << c.name << ": " << ops[i].What << " of " << ops[i].Path << " without the lock";
+      seen.insert(ops[i].What);
+    }
+    for (const std::string& what : c.seen) EXPECT_EQ(seen.count(what), 1u) << c.name << ": no " << what;
   }
 }
 

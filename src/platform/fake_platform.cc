@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dos_error.h"
+#include "platform/read_ahead.h"
 
 namespace orvanta {
 namespace {
@@ -36,16 +37,17 @@ class FakeSequentialFile final : public SequentialFile {
   ~FakeSequentialFile() override { Close(); }
   int Read(char* buffer, std::size_t n, std::size_t* got) override {
     *got = 0;
+    fs_->Note("read", path_);
     if (int err = fs_->FaultFor(fs_->read_errors, path_); err != 0) return err;
-    const std::string& data = fs_->files[path_];
-    if (pos_ < data.size()) *got = std::min(n, data.size() - pos_);
-    if (*got != 0) std::memcpy(buffer, data.data() + pos_, *got);
+    const std::string_view bytes = fs_->TakeRead(path_, pos_, n);
+    *got = bytes.copy(buffer, bytes.size());
     pos_ += *got;
     return dos::kOk;
   }
   int Close() override {
     if (closed_) return dos::kOk;
     closed_ = true;
+    fs_->Note("close", path_);
     --fs_->open_count[path_];
     fs_->closed.push_back(path_);
     return fs_->FaultFor(fs_->close_errors, path_);
@@ -58,7 +60,9 @@ class FakeSequentialFile final : public SequentialFile {
   bool closed_ = false;
 };
 
-class FakeRecordFile final : public RecordFile {
+// Read through the same read-ahead as the machine's record files, so that
+// short reads reach it.
+class FakeRecordFile final : public ReadAheadRecordFile {
  public:
   FakeRecordFile(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {
     ++fs_->open_count[path_];
@@ -68,23 +72,25 @@ class FakeRecordFile final : public RecordFile {
     *bytes = static_cast<std::int64_t>(fs_->files[path_].size());
     return dos::kOk;
   }
-  int ReadInPlace(std::int64_t offset, std::size_t n, std::string_view* bytes) override {
-    *bytes = {};
-    if (int err = fs_->FaultFor(fs_->read_errors, path_); err != 0) return err;
-    const std::string_view data = fs_->files[path_];
-    const auto at = static_cast<std::size_t>(offset);
-    if (at < data.size()) *bytes = data.substr(at, n);
-    return dos::kOk;
-  }
   int Close() override {
     if (closed_) return dos::kOk;
     closed_ = true;
+    fs_->Note("close", path_);
     --fs_->open_count[path_];
     fs_->closed.push_back(path_);
     return fs_->FaultFor(fs_->close_errors, path_);
   }
 
  private:
+  int ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    fs_->Note("read", path_);
+    if (int err = fs_->FaultFor(fs_->read_errors, path_); err != 0) return err;
+    const std::string_view bytes = fs_->TakeRead(path_, static_cast<std::size_t>(offset), n);
+    *got = bytes.copy(buffer, bytes.size());
+    return dos::kOk;
+  }
+
   FakeFileSystem* fs_;
   std::string path_;
   bool closed_ = false;
@@ -98,17 +104,20 @@ class FakeWritableFile final : public WritableFile {
   ~FakeWritableFile() override { Close(); }
   int Append(std::string_view data) override {
     std::size_t taken = 0;
+    fs_->Note("write", path_);
     const int err = fs_->TakeWrite(path_, data, &taken);
     fs_->files[path_].append(data.substr(0, taken));
     return err;
   }
   int Sync() override {
+    fs_->Note("sync", path_);
     fs_->synced.push_back(path_);
     return dos::kOk;
   }
   int Close() override {
     if (closed_) return dos::kOk;
     closed_ = true;
+    fs_->Note("close", path_);
     --fs_->open_count[path_];
     fs_->closed.push_back(path_);
     return fs_->FaultFor(fs_->close_errors, path_);
@@ -125,7 +134,10 @@ class FakeFileLock final : public FileLock {
   FakeFileLock(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {
     fs_->locks_held.insert(path_);
   }
-  ~FakeFileLock() override { fs_->locks_held.erase(path_); }
+  ~FakeFileLock() override {
+    fs_->locks_held.erase(path_);
+    fs_->Note("unlock", path_);
+  }
 
  private:
   FakeFileSystem* fs_;
@@ -149,6 +161,11 @@ int FakeFileSystem::MissingError(const std::string& path) const {
   return DirectoryExists(path) ? dos::kFileNotFound : dos::kPathNotFound;
 }
 
+void FakeFileSystem::Note(const char* what, const std::string& path) {
+  operations.push_back({what, path, !locks_held.empty()});
+  if (on_operation) on_operation();
+}
+
 int FakeFileSystem::FaultFor(const std::map<std::string, int>& faults, const std::string& path) const {
   const auto it = faults.find(path);
   return it == faults.end() ? dos::kOk : it->second;
@@ -166,6 +183,13 @@ int FakeFileSystem::TakeWrite(const std::string& path, std::string_view data, st
   return *taken == data.size() ? dos::kOk : dos::kDiskWrite;
 }
 
+std::string_view FakeFileSystem::TakeRead(const std::string& path, std::size_t offset, std::size_t n) {
+  const std::string_view data = files[path];
+  if (offset >= data.size()) return {};
+  if (short_read && n > 1) n = std::clamp<std::size_t>(short_read(n), 1, n);
+  return data.substr(offset, n);
+}
+
 std::optional<std::string> FakeFileSystem::Resolve(const std::string& path, NameMatch match) const {
   if (files.count(path) != 0) return path;
   if (match != NameMatch::kFoldCase) return std::nullopt;
@@ -180,6 +204,7 @@ std::optional<std::string> FakeFileSystem::Resolve(const std::string& path, Name
 int FakeFileSystem::OpenSequential(const std::string& dos_path, NameMatch match,
                                    std::unique_ptr<SequentialFile>* file) {
   const std::string path = FakePath(dos_path);
+  Note("open", path);
   const auto found = Resolve(path, match);
   if (!found) return MissingError(path);
   if (int err = FaultFor(open_errors, *found); err != 0) return err;
@@ -190,6 +215,7 @@ int FakeFileSystem::OpenSequential(const std::string& dos_path, NameMatch match,
 int FakeFileSystem::OpenRecords(const std::string& dos_path, NameMatch match,
                                 std::unique_ptr<RecordFile>* file) {
   const std::string path = FakePath(dos_path);
+  Note("open", path);
   const auto found = Resolve(path, match);
   if (!found) return MissingError(path);
   if (int err = FaultFor(open_errors, *found); err != 0) return err;
@@ -200,6 +226,7 @@ int FakeFileSystem::OpenRecords(const std::string& dos_path, NameMatch match,
 
 int FakeFileSystem::Create(const std::string& dos_path, std::unique_ptr<WritableFile>* file) {
   const std::string path = FakePath(dos_path);
+  Note("create", path);
   if (!DirectoryExists(path)) return dos::kPathNotFound;
   if (int err = FaultFor(open_errors, path); err != 0) return err;
   if (read_only.count(path) != 0) return dos::kAccessDenied;
@@ -210,6 +237,7 @@ int FakeFileSystem::Create(const std::string& dos_path, std::unique_ptr<Writable
 
 int FakeFileSystem::Remove(const std::string& dos_path) {
   const std::string path = FakePath(dos_path);
+  Note("remove", path);
   if (int err = FaultFor(remove_errors, path); err != 0) return err;
   if (files.erase(path) == 0) return MissingError(path);
   return dos::kOk;
@@ -218,6 +246,7 @@ int FakeFileSystem::Remove(const std::string& dos_path) {
 int FakeFileSystem::Rename(const std::string& dos_from, const std::string& dos_to) {
   const std::string from = FakePath(dos_from);
   const std::string to = FakePath(dos_to);
+  Note("rename", to);
   if (int err = FaultFor(rename_errors, to); err != 0) return err;
   if (int err = FaultFor(rename_from_errors, from); err != 0) return err;
   const auto it = files.find(from);
@@ -232,6 +261,7 @@ int FakeFileSystem::Rename(const std::string& dos_from, const std::string& dos_t
 int FakeFileSystem::Link(const std::string& dos_from, const std::string& dos_to) {
   const std::string from = FakePath(dos_from);
   const std::string to = FakePath(dos_to);
+  Note("link", to);
   if (int err = FaultFor(link_errors, to); err != 0) return err;
   const auto it = files.find(from);
   if (it == files.end()) return MissingError(from);
@@ -242,7 +272,9 @@ int FakeFileSystem::Link(const std::string& dos_from, const std::string& dos_to)
 }
 
 int FakeFileSystem::CheckReplaceable(const std::string& dos_path) {
-  return directories.count(FakePath(dos_path)) != 0 ? dos::kAccessDenied : dos::kOk;
+  const std::string path = FakePath(dos_path);
+  Note("check", path);
+  return directories.count(path) != 0 ? dos::kAccessDenied : dos::kOk;
 }
 
 int FakeFileSystem::TryLock(const std::string& dos_path, std::unique_ptr<FileLock>* lock) {
@@ -252,6 +284,7 @@ int FakeFileSystem::TryLock(const std::string& dos_path, std::unique_ptr<FileLoc
   if (locks_held.count(path) != 0) return dos::kLockViolation;
   lock_files.insert(path);
   *lock = std::make_unique<FakeFileLock>(this, path);
+  Note("lock", path);
   return dos::kOk;
 }
 

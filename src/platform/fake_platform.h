@@ -44,6 +44,10 @@ class FakeFileSystem final : public FileSystem {
   /// Called before every write with the path; returning true stops the
   /// write with dos::kDiskWrite (for failing the Nth write).
   std::function<bool(const std::string& path)> fail_write;
+  /// Called at every read with the count asked; a result below it is a
+  /// short read of that many bytes (at least one), as network shares and
+  /// FUSE mounts give. The end of the file still reads as 0.
+  std::function<std::size_t(std::size_t asked)> short_read;
 
   /// Paths synced, in order, and paths whose files were closed, in order.
   std::vector<std::string> synced;
@@ -54,6 +58,19 @@ class FakeFileSystem final : public FileSystem {
   /// kept apart from `files`, which hold what a run reads and writes.
   std::set<std::string> lock_files;
   std::set<std::string> locks_held;
+
+  /// Every call on the file system and its files, in order, each with
+  /// whether a lock was held as it was made: "open", "read", "create",
+  /// "write", "sync", "close", "remove", "rename" (by the target), "link"
+  /// (by the new name), "check", "lock" and "unlock".
+  struct Operation {
+    std::string What;
+    std::string Path;
+    bool Locked = false;
+  };
+  std::vector<Operation> operations;
+  /// Called after each operation is noted, as a reader looking on would.
+  std::function<void()> on_operation;
 
   void AddFile(const std::string& path, std::string contents);
   void AddDirectory(const std::string& path);
@@ -69,8 +86,11 @@ class FakeFileSystem final : public FileSystem {
   int TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
 
   // Used by the fake files.
+  void Note(const char* what, const std::string& path);
   int FaultFor(const std::map<std::string, int>& faults, const std::string& path) const;
   int TakeWrite(const std::string& path, std::string_view data, std::size_t* taken);
+  /// The bytes of `path` from `offset` that one read of `n` gives.
+  std::string_view TakeRead(const std::string& path, std::size_t offset, std::size_t n);
 
  private:
   bool DirectoryExists(const std::string& path) const;

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,14 +49,7 @@ void LayOutSample(FakePlatform& platform) {
   platform.fs.AddFile("WORK/CALLERS.LOG", ReadFile(sample / "CALLERS.LOG"));
 }
 
-TEST(SampleRun, WritesTheCheckedInBulletinPair) {
-  FakePlatform platform;
-  LayOutSample(platform);
-  if (HasFatalFailure()) return;
-
-  ASSERT_EQ(RunOrvanta(platform), 0);
-
-  const bool update = std::getenv("ORVANTA_UPDATE_GOLDEN") != nullptr;
+void ExpectTheCheckedInPair(const FakePlatform& platform, bool update) {
   for (const char* extension : {".BBS", ".CLR"}) {
     const auto written = platform.fs.files.find(std::string("DISPLAY/BULLET1") + extension);
     ASSERT_NE(written, platform.fs.files.end()) << extension;
@@ -68,6 +64,34 @@ TEST(SampleRun, WritesTheCheckedInBulletinPair) {
   for (const auto& [path, contents] : platform.fs.files) {
     if (path.rfind("DISPLAY/", 0) != 0) continue;
     EXPECT_TRUE(path == "DISPLAY/BULLET1.BBS" || path == "DISPLAY/BULLET1.CLR") << path;
+  }
+}
+
+// Network shares and FUSE mounts give fewer bytes than asked: the
+// configuration, the user file and the callers log read the same under
+// reads of one byte, or of any count, and the pair is the same.
+TEST(SampleRun, WritesTheCheckedInBulletinPair) {
+  std::mt19937 counts(1994);
+  std::optional<Screen> screen;  // as the whole reads leave it
+  const struct {
+    const char* name;
+    std::function<std::size_t(std::size_t)> short_read;
+  } reads[] = {
+      {"whole reads", nullptr},
+      {"one byte a read", [](std::size_t) -> std::size_t { return 1; }},
+      {"reads of any count", [&](std::size_t asked) -> std::size_t { return 1 + counts() % asked; }},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.name);
+    FakePlatform platform;
+    LayOutSample(platform);
+    if (HasFatalFailure()) return;
+    platform.fs.short_read = r.short_read;
+    ASSERT_EQ(RunOrvanta(platform), 0);
+    ExpectTheCheckedInPair(platform, r.short_read == nullptr && std::getenv("ORVANTA_UPDATE_GOLDEN") != nullptr);
+    ASSERT_TRUE(platform.final_screen);
+    if (!screen) screen = platform.final_screen;
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(platform.final_screen->RowText(row), screen->RowText(row)) << row;
   }
 }
 
