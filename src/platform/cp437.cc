@@ -43,6 +43,8 @@ constexpr std::array<char16_t, 256> kCodePoints = {
 
 char32_t Cp437CodePoint(unsigned char byte) { return kCodePoints[byte]; }
 
+char16_t Cp437NameUnit(unsigned char byte) { return byte < 0x80 ? char16_t{byte} : kCodePoints[byte]; }
+
 void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

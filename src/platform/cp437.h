@@ -10,6 +10,12 @@ namespace orvanta {
 /// control bytes as their screen glyphs (0x00 as a blank).
 char32_t Cp437CodePoint(unsigned char byte);
 
+/// The UTF-16 unit that a file name holds for a code page 437 byte. Below
+/// 0x80 the byte itself: a control byte stays a control, not its screen
+/// glyph, so that the file system refuses it as DOS did, and 0x7F names
+/// the file that a DOS name with it has on a FAT disk under Windows.
+char16_t Cp437NameUnit(unsigned char byte);
+
 /// Appends the UTF-8 form of a code point of the Basic Multilingual Plane,
 /// which holds every glyph of code page 437, to `out`.
 void AppendUtf8(char32_t code_point, std::string& out);

@@ -267,12 +267,7 @@ class Win32FileSystem final : public FileSystem {
 std::wstring WidePath(std::string_view cp437_path) {
   std::wstring wide;
   wide.reserve(cp437_path.size());
-  for (const char c : cp437_path) {
-    const auto byte = static_cast<unsigned char>(c);
-    // Below 0x80 the bytes are ASCII; the control bytes stay themselves
-    // (not their screen glyphs), so that a name holding one is refused.
-    wide.push_back(static_cast<wchar_t>(byte < 0x80 ? byte : Cp437CodePoint(byte)));
-  }
+  for (const char c : cp437_path) wide.push_back(static_cast<wchar_t>(Cp437NameUnit(static_cast<unsigned char>(c))));
   return wide;
 }
 
