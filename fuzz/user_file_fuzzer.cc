@@ -1,12 +1,15 @@
 // Drives the user file scan with any bytes: the first line (up to a LF) is
-// the skip list, the rest the user file. Whatever the bytes, the scan ends
-// normally or through the run's own failure, and the totals and all six
-// rankings are those that a plain reading of the record layout gives.
+// the skip list, the rest the user file: its bytes as they stand, then,
+// behind the marker below, records in the compact form of
+// compact_users.h, so that the tables fill. Whatever the bytes, the scan
+// ends normally or through the run's own failure, and the totals and all
+// six rankings are those that a plain reading of the record layout gives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "fuzz/compact_users.h"
 #include "fuzz/fuzz_targets_common.h"
 #include "input/plain_user_scan.h"
 #include "input/user_file.h"
@@ -28,10 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t lf = input.find('\n');
   const std::string_view skip_list = lf == std::string_view::npos ? std::string_view() : input.substr(0, lf);
-  const std::string_view users = lf == std::string_view::npos ? input : input.substr(lf + 1);
+  std::string_view rest = lf == std::string_view::npos ? input : input.substr(lf + 1);
+  constexpr std::string_view kMarker = "\n=====\n";
+  const std::size_t marker = rest.find(kMarker);
+  std::string users(rest.substr(0, marker));
+  if (marker != std::string_view::npos) {
+    users += orvanta::fuzzing::ExpandCompactUsers(rest.substr(marker + kMarker.size()), users.size() / 315);
+  }
 
   orvanta::FakePlatform platform;
-  platform.fs.AddFile("SFUSERS.DAT", std::string(users));
+  platform.fs.AddFile("SFUSERS.DAT", users);
   orvanta::Console console(platform);
   const orvanta::Str255 kept_skip_list(skip_list);
   std::unique_ptr<orvanta::RecordFile> file;

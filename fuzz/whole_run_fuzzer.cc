@@ -1,14 +1,16 @@
 // Drives a whole run with any bytes: the input is the configuration file,
-// the user file, the callers log and a list of faults, in that order, each
-// ended by the marker below (a missing marker leaves the parts after it
-// empty). The folders WORK and DISPLAY exist, and a previous bulletin
-// stands in DISPLAY.
+// the user file, the callers log, a list of faults and more user records
+// in the compact form of compact_users.h (so that the TOP 15 tables
+// fill), in that order, each ended by the marker below (a missing marker
+// leaves the parts after it empty). The folders WORK and DISPLAY exist,
+// and a previous bulletin stands in DISPLAY.
 //
 // The faults come in pairs of bytes, a kind and an argument: a failing
 // open, read, close, rename onto, remove or link of one of the run's
-// paths, a write budget, a keyboard break at the Nth console write, or a
+// paths, a write budget, a keyboard break at the Nth console write, a
 // display lock that another run holds for a while or that the file system
-// refuses.
+// refuses, or reads that give fewer bytes than asked: one at a time, or
+// any count.
 //
 // Whatever the bytes, the run ends in one of its own ways and closes every
 // file it opened. A run that does not complete leaves every file as it was
@@ -26,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/compact_users.h"
 #include "fuzz/fuzz_targets_common.h"
 #include "input/plain_log_scan.h"
 #include "input/plain_user_scan.h"
@@ -87,6 +90,7 @@ std::vector<std::string> FaultPaths(const std::string& display_base) {
 struct Faults {
   int break_at = 0;  // the console write that brings a break; 0: none
   int lock_held_for = 0;  // pauses before another run lets the lock go
+  int short_reads = -1;  // 0: one byte a read; above: the counts' seed
 };
 
 // Puts the faults of `list` on the fake platform.
@@ -96,7 +100,7 @@ Faults ApplyFaults(std::string_view list, const std::vector<std::string>& paths,
   FakeFileSystem& fs = platform.fs;
   Faults faults;
   for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
-    const auto kind = static_cast<unsigned char>(list[i]) % 9;
+    const auto kind = static_cast<unsigned char>(list[i]) % 10;
     const auto arg = static_cast<unsigned char>(list[i + 1]);
     const std::string& path = paths[arg % paths.size()];
     int failure = kFailures[arg / paths.size() % 4];
@@ -116,6 +120,7 @@ Faults ApplyFaults(std::string_view list, const std::vector<std::string>& paths,
       case 5: fs.remove_errors[path] = failure; break;
       case 6: fs.link_errors[path] = failure; break;
       case 7: faults.break_at = 1 + arg; break;
+      case 9: faults.short_reads = arg; break;
       default:
         if (arg < 128) {
           fs.lock_errors[paths.back()] = orvanta::dos::kLockViolation;
@@ -202,16 +207,11 @@ void CheckBulletin(const std::string& plain, const std::string& colour, const st
   ORVANTA_FUZZ_CHECK(plain.substr(tables, expected.size()) == expected);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::string cfg = TakePart(input);
-  const std::string users = TakePart(input);
-  const std::string log = TakePart(input);
-  const std::string fault_list = TakePart(input);
-
-  FakePlatform platform;
+// Lays out the inputs and the previous pair on `platform`, puts the faults
+// on it, short reads or not, and runs the program; its exit status.
+// `*had_short_reads` tells whether the faults held short reads.
+int RunWithFaults(FakePlatform& platform, const std::string& cfg, const std::string& users, const std::string& log,
+                  const std::string& fault_list, bool short_reads, bool* had_short_reads) {
   FakeFileSystem& fs = platform.fs;
   fs.AddFile("KELVARO.CFG", cfg);
   fs.AddDirectory("WORK");
@@ -220,21 +220,70 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs.AddFile(std::string(kLogPath), log);
   fs.AddFile("DISPLAY/BULLET1.BBS", "old plain\r\n");
   fs.AddFile("DISPLAY/BULLET1.CLR", "old colour\r\n");
-  const std::map<std::string, std::string> before = fs.files;
 
-  const std::vector<std::string> config = ConfigLines(cfg);
-  const std::string& display_base = config[2];
-  const std::vector<std::string> paths = FaultPaths(display_base);
+  const std::vector<std::string> paths = FaultPaths(ConfigLines(cfg)[2]);
   const Faults faults = ApplyFaults(fault_list, paths, platform);
+  if (had_short_reads) *had_short_reads = faults.short_reads >= 0;
   int writes = 0;
   if (faults.break_at != 0) platform.break_when = [&] { return ++writes == faults.break_at; };
+  std::uint32_t counts = static_cast<std::uint32_t>(faults.short_reads);
+  if (short_reads && faults.short_reads == 0) {
+    fs.short_read = [](std::size_t) -> std::size_t { return 1; };
+  } else if (short_reads && faults.short_reads > 0) {
+    fs.short_read = [&](std::size_t asked) -> std::size_t {
+      counts = counts * 1664525u + 1013904223u;
+      return 1 + (counts >> 8) % asked;
+    };
+  }
   if (faults.lock_held_for != 0) {
     platform.on_pause = [&] {
       if (platform.pauses >= faults.lock_held_for) fs.lock_errors.erase(paths.back());
     };
   }
-
   const int status = orvanta::RunOrvanta(platform);
+  platform.break_when = nullptr;
+  platform.on_pause = nullptr;
+  fs.short_read = nullptr;
+  return status;
+}
+
+std::vector<std::string> ScreenRows(const orvanta::Screen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 25; ++row) rows.push_back(screen.RowText(row));
+  return rows;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::string cfg = TakePart(input);
+  std::string users = TakePart(input);
+  const std::string log = TakePart(input);
+  const std::string fault_list = TakePart(input);
+  users += orvanta::fuzzing::ExpandCompactUsers(TakePart(input), users.size() / 315);
+
+  FakePlatform platform;
+  FakeFileSystem& fs = platform.fs;
+  bool had_short_reads = false;
+  const int status = RunWithFaults(platform, cfg, users, log, fault_list, true, &had_short_reads);
+  const std::vector<std::string> config = ConfigLines(cfg);
+  const std::vector<std::string> paths = FaultPaths(config[2]);
+  const std::map<std::string, std::string> before = {{std::string(kUsersPath), users},
+                                                     {std::string(kLogPath), log},
+                                                     {"KELVARO.CFG", cfg},
+                                                     {"DISPLAY/BULLET1.BBS", "old plain\r\n"},
+                                                     {"DISPLAY/BULLET1.CLR", "old colour\r\n"}};
+
+  // Reads that give fewer bytes than asked read the same: the run ends as
+  // it does without them, with the same files and screen.
+  if (had_short_reads) {
+    FakePlatform whole;
+    ORVANTA_FUZZ_CHECK(RunWithFaults(whole, cfg, users, log, fault_list, false, nullptr) == status);
+    ORVANTA_FUZZ_CHECK(whole.fs.files == fs.files);
+    ORVANTA_FUZZ_CHECK(whole.final_screen && platform.final_screen &&
+                       ScreenRows(*whole.final_screen) == ScreenRows(*platform.final_screen));
+  }
 
   // A run ends normally, after reporting an input, after a break, or with
   // a failure number: one of the faults', a partial user record (100), a
@@ -242,6 +291,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // where a file should be (5).
   ORVANTA_FUZZ_CHECK(status == 0 || status == 2 || status == 3 || status == 5 || status == 6 || status == 100 ||
                      status == 101 || status == 255);
+  // 100 is a partial user record that the scan had to read, and nothing
+  // else: not a short read, which the reader goes on after.
+  const orvanta::testing::PlainUsers plain_users = orvanta::testing::PlainUserScan(users, Cut(config[3]));
+  if (status == 100) ORVANTA_FUZZ_CHECK(plain_users.PartialRecord);
   ORVANTA_FUZZ_CHECK(platform.final_screen.has_value());
   for (const auto& [path, count] : fs.open_count) ORVANTA_FUZZ_CHECK(count == 0);
   ORVANTA_FUZZ_CHECK(fs.locks_held.empty());
@@ -270,6 +323,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ORVANTA_FUZZ_CHECK(fs.files.count(plain_target) == 1 && fs.files.count(colour_target) == 1);
   CheckBulletin(fs.files.at(plain_target), fs.files.at(colour_target), config[0],
-                orvanta::testing::PlainLogScan(log), orvanta::testing::PlainUserScan(users, Cut(config[3])));
+                orvanta::testing::PlainLogScan(log), plain_users);
   return 0;
 }
