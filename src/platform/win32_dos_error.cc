@@ -10,14 +10,22 @@ int DosErrorFromWin32(unsigned long err) {
       return dos::kOk;
     case ERROR_FILE_NOT_FOUND:
       return dos::kFileNotFound;
+    // A missing drive, folder, share or server, and names that cannot be
+    // one: DOS's open, create, delete and rename gave 3 for each, a drive
+    // letter with no drive behind it included.
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:  // a drive letter with no drive behind it
+    case ERROR_INVALID_DRIVE:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_DIRECTORY:
+    case ERROR_REM_NOT_LIST:
     case ERROR_BAD_NETPATH:
+    case ERROR_DEV_NOT_EXIST:
     case ERROR_BAD_NET_NAME:
+    case ERROR_NO_NET_OR_BAD_PATH:
+    case ERROR_NETWORK_UNREACHABLE:
+    case ERROR_HOST_UNREACHABLE:
       return dos::kPathNotFound;
     case ERROR_TOO_MANY_OPEN_FILES:
       return dos::kTooManyOpenFiles;
@@ -27,6 +35,10 @@ int DosErrorFromWin32(unsigned long err) {
     case ERROR_LOCK_VIOLATION:
       return dos::kLockViolation;
     case ERROR_ACCESS_DENIED:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_CANT_ACCESS_FILE:
+    case ERROR_DELETE_PENDING:  // removed while a node still has it open
     case ERROR_SHARING_VIOLATION:  // a node holds the file open
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS:

@@ -209,6 +209,7 @@ TEST(Win32Files, ALockIsHeldUntilItsHolderGoes) {
   EXPECT_EQ(files->TryLock(dir / "NODIR\\BULLET1.LK$", &lock), dos::kPathNotFound);
 }
 
+// Every row of the table, and a few codes that fall to its default.
 TEST(DosErrorFromWin32, KeepsTheDosNumbersAndMapsTheRest) {
   const struct {
     unsigned long err;
@@ -219,13 +220,26 @@ TEST(DosErrorFromWin32, KeepsTheDosNumbersAndMapsTheRest) {
       {ERROR_PATH_NOT_FOUND, 3},
       {ERROR_INVALID_DRIVE, 3},
       {ERROR_INVALID_NAME, 3},
+      {ERROR_BAD_PATHNAME, 3},
       {ERROR_FILENAME_EXCED_RANGE, 3},
+      {ERROR_DIRECTORY, 3},
+      {ERROR_REM_NOT_LIST, 3},
       {ERROR_BAD_NETPATH, 3},
+      {ERROR_DEV_NOT_EXIST, 3},
+      {ERROR_BAD_NET_NAME, 3},
+      {ERROR_NO_NET_OR_BAD_PATH, 3},
+      {ERROR_NETWORK_UNREACHABLE, 3},
+      {ERROR_HOST_UNREACHABLE, 3},
       {ERROR_TOO_MANY_OPEN_FILES, 4},
       {ERROR_ACCESS_DENIED, 5},
+      {ERROR_NETWORK_ACCESS_DENIED, 5},
+      {ERROR_PRIVILEGE_NOT_HELD, 5},
+      {ERROR_CANT_ACCESS_FILE, 5},
+      {ERROR_DELETE_PENDING, 5},
       {ERROR_SHARING_VIOLATION, 5},
-      {ERROR_WRITE_PROTECT, 5},
       {ERROR_ALREADY_EXISTS, 5},
+      {ERROR_FILE_EXISTS, 5},
+      {ERROR_WRITE_PROTECT, 5},
       {ERROR_LOCK_VIOLATION, dos::kLockViolation},
       {ERROR_DISK_FULL, 101},
       {ERROR_HANDLE_DISK_FULL, 101},
