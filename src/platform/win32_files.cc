@@ -111,29 +111,59 @@ class Win32WritableFile final : public WritableFile {
   HANDLE handle_;
 };
 
-// MoveFileExW refuses to replace a file that a node has open to show it,
-// however the node shares it. Windows 10 on NTFS replaces it all the same
-// with the POSIX rename, and the node reads on in the old file. False
-// where that is not to be had; the caller then moves the usual way.
-bool RenameOverOpenTarget(const std::wstring& from, const std::wstring& to) {
-  // FileRenameInfoEx, which the cross compiler's headers hide behind a
-  // Windows version they never reach.
-  constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
-  const DWORD length = ::GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
-  if (length == 0) return false;
-  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + length * sizeof(wchar_t));
+// FileRenameInfoEx, which the cross compiler's headers hide
+// behind a Windows version they never reach.
+constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+}  // namespace
+
+unsigned long Win32FileCalls::RenameByHandle(const std::wstring& from, const std::wstring& to,
+                                               unsigned long flags) {
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (to.size() + 1) * sizeof(wchar_t));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  if (::GetFullPathNameW(to.c_str(), length, info->FileName, nullptr) + 1 != length) return false;
-  info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  info->Flags = flags;
   info->RootDirectory = nullptr;
-  info->FileNameLength = (length - 1) * sizeof(wchar_t);
+  info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, to.c_str(), (to.size() + 1) * sizeof(wchar_t));
   const HANDLE file = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return ::GetLastError();
   const bool renamed =
       ::SetFileInformationByHandle(file, kRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
+  const DWORD err = renamed ? ERROR_SUCCESS : ::GetLastError();
   ::CloseHandle(file);
-  return renamed;
+  return err;
+}
+
+unsigned long Win32FileCalls::Lock(void* file, std::uint64_t offset, std::uint64_t length) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(length),
+                      static_cast<DWORD>(length >> 32), &at)
+             ? ERROR_SUCCESS
+             : ::GetLastError();
+}
+
+unsigned long Win32FileCalls::Move(const std::wstring& from, const std::wstring& to, unsigned long flags) {
+  return ::MoveFileExW(from.c_str(), to.c_str(), flags) ? ERROR_SUCCESS : ::GetLastError();
+}
+
+unsigned long Win32FileCalls::Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
+
+void Win32FileCalls::Pause(unsigned long milliseconds) { ::Sleep(milliseconds); }
+
+namespace {
+
+// The full form of `path`, which FileRenameInfoEx wants; empty when there
+// is none.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD length = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return {};
+  std::wstring full(length, L'\0');
+  if (::GetFullPathNameW(path.c_str(), length, full.data(), nullptr) + 1 != length) return {};
+  full.resize(length - 1);
+  return full;
 }
 
 // About three seconds of tries at replacing a file that is held open.
@@ -142,9 +172,9 @@ constexpr DWORD kRenamePauseMs = 10;
 
 // Whether a rename failed only because someone has the target open: it is
 // a file that could otherwise be replaced.
-bool HeldOpen(DWORD err, const std::wstring& target) {
+bool HeldOpen(Win32FileCalls& calls, DWORD err, const std::wstring& target) {
   if (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION) return false;
-  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  const DWORD attributes = calls.Attributes(target);
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
 }
@@ -190,6 +220,8 @@ int OpenLockFile(const std::string& path, HANDLE* handle) {
 // for nothing more here.
 class Win32FileSystem final : public FileSystem {
  public:
+  explicit Win32FileSystem(Win32FileCalls* calls) : calls_(*calls) {}
+
   int OpenSequential(const std::string& path, NameMatch, std::unique_ptr<SequentialFile>* file) override {
     HANDLE handle;
     if (int err = Open(path, GENERIC_READ, OPEN_EXISTING, &handle); err != dos::kOk) return err;
@@ -215,19 +247,26 @@ class Win32FileSystem final : public FileSystem {
     return ::DeleteFileW(WidePath(path).c_str()) ? dos::kOk : LastError();
   }
 
-  // One step, on the disk before it returns, as a rename is on POSIX. A
-  // node that shows the target holds it open only a moment, and may not
-  // let it be replaced meanwhile: the rename is then tried again for a
-  // while.
+  // One step, on the disk before it returns, as a rename is on POSIX.
+  // MoveFileExW refuses to replace a file that a node has open to show it,
+  // however the node shares it; Windows 10 on NTFS replaces it all the
+  // same with the POSIX rename, and the node reads on in the old file.
+  // Where that is not to be had, the usual move; a node that shows the
+  // target holds it open only a moment, and may not let it be replaced
+  // meanwhile: the move is then tried again for a while.
   int Rename(const std::string& from, const std::string& to) override {
     const std::wstring wide_from = WidePath(from), wide_to = WidePath(to);
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    const std::wstring full_to = FullPath(wide_to);
     for (int tries = 1;; ++tries) {
-      if (RenameOverOpenTarget(wide_from, wide_to)) return dos::kOk;
-      if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), flags)) return dos::kOk;
-      const DWORD err = ::GetLastError();
-      if (tries == kRenameTries || !HeldOpen(err, wide_to)) return DosErrorFromWin32(err);
-      ::Sleep(kRenamePauseMs);
+      if (!full_to.empty() &&
+          calls_.RenameByHandle(wide_from, full_to,
+                                FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS) == ERROR_SUCCESS) {
+        return dos::kOk;
+      }
+      const DWORD err = calls_.Move(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+      if (err == ERROR_SUCCESS) return dos::kOk;
+      if (tries == kRenameTries || !HeldOpen(calls_, err, wide_to)) return DosErrorFromWin32(err);
+      calls_.Pause(kRenamePauseMs);
     }
   }
 
@@ -251,15 +290,18 @@ class Win32FileSystem final : public FileSystem {
   int TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     HANDLE handle;
     if (int err = OpenLockFile(path, &handle); err != dos::kOk) return err;
-    OVERLAPPED whole{};
-    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
-      const DWORD err = ::GetLastError();
+    // Every byte a lock can name: a run that locked fewer, or none, would
+    // hold off no other.
+    if (const DWORD err = calls_.Lock(handle, 0, ~std::uint64_t{0}); err != ERROR_SUCCESS) {
       ::CloseHandle(handle);
       return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? dos::kLockViolation : DosErrorFromWin32(err);
     }
     *lock = std::make_unique<Win32FileLock>(handle);
     return dos::kOk;
   }
+
+ private:
+  Win32FileCalls& calls_;
 };
 
 }  // namespace
@@ -271,6 +313,13 @@ std::wstring WidePath(std::string_view cp437_path) {
   return wide;
 }
 
-std::unique_ptr<FileSystem> NewWin32FileSystem() { return std::make_unique<Win32FileSystem>(); }
+std::unique_ptr<FileSystem> NewWin32FileSystem() {
+  static Win32FileCalls system_calls;
+  return NewWin32FileSystem(&system_calls);
+}
+
+std::unique_ptr<FileSystem> NewWin32FileSystem(Win32FileCalls* calls) {
+  return std::make_unique<Win32FileSystem>(calls);
+}
 
 }  // namespace orvanta

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/file_test_support.h"
@@ -201,12 +204,130 @@ TEST(Win32Files, ATargetThatANodeKeepsOpenIsNotReplaceable) {
   EXPECT_EQ(files->CheckReplaceable(dir / "BULLET1.BBS"), dos::kOk);
 }
 
+// Records what replacing and locking a file ask of the system, and fails
+// the calls it is told to; the others go through to the system.
+class RecordingFileCalls final : public Win32FileCalls {
+ public:
+  // Wine refuses the rename by handle, so where it is to succeed it is
+  // done as Windows 10 would, by the move it stands for.
+  unsigned long by_handle_error = 0;      // every RenameByHandle fails so; 0 succeeds
+  std::vector<unsigned long> move_errors;  // the first moves fail so, in turn
+  std::vector<std::wstring> calls;
+  std::wstring renamed_onto;  // the path RenameByHandle was given
+
+  unsigned long Lock(void* file, std::uint64_t offset, std::uint64_t length) override {
+    calls.push_back(L"lock " + std::to_wstring(offset) + L" " + std::to_wstring(length));
+    return Win32FileCalls::Lock(file, offset, length);
+  }
+  unsigned long RenameByHandle(const std::wstring& from, const std::wstring& to, unsigned long flags) override {
+    calls.push_back(L"by handle " + std::to_wstring(flags));
+    renamed_onto = to;
+    if (by_handle_error != 0) return by_handle_error;
+    return Win32FileCalls::Move(from, to, MOVEFILE_REPLACE_EXISTING);
+  }
+  unsigned long Move(const std::wstring& from, const std::wstring& to, unsigned long flags) override {
+    calls.push_back(L"move " + std::to_wstring(flags));
+    if (moves_ < move_errors.size()) return move_errors[moves_++];
+    return Win32FileCalls::Move(from, to, flags);
+  }
+  void Pause(unsigned long milliseconds) override { calls.push_back(L"pause " + std::to_wstring(milliseconds)); }
+
+ private:
+  std::size_t moves_ = 0;
+};
+
 TEST(Win32Files, ALockIsHeldUntilItsHolderGoes) {
   ScratchDir dir;
   auto files = NewWin32FileSystem();
   ExpectLockHeldUntilItsHolderGoes(*files, dir / "BULLET1.LK$");
   std::unique_ptr<FileLock> lock;
   EXPECT_EQ(files->TryLock(dir / "NODIR\\BULLET1.LK$", &lock), dos::kPathNotFound);
+
+  // The lock covers the whole range a lock can name: another handle can
+  // lock no part of the file, at its start, past its end or at the last
+  // byte there is, until the run lets go.
+  ASSERT_EQ(files->TryLock(dir / "BULLET1.LK$", &lock), dos::kOk);
+  const HANDLE other = ::CreateFileW(dir.Wide(L"BULLET1.LK$").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  const struct {
+    DWORD offset_low, offset_high, length_low, length_high;
+  } ranges[] = {{0, 0, 1, 0}, {4096, 0, 1, 0}, {0xFFFFFFFF, 0, 1, 0}, {0, 1, 1, 0},
+                {0xFFFFFFFE, 0xFFFFFFFF, 1, 0}, {0, 0, MAXDWORD, MAXDWORD}};
+  for (const bool held : {true, false}) {
+    if (!held) lock.reset();
+    for (const auto& r : ranges) {
+      OVERLAPPED at{};
+      at.Offset = r.offset_low;
+      at.OffsetHigh = r.offset_high;
+      const BOOL locked = ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, r.length_low,
+                                       r.length_high, &at);
+      EXPECT_EQ(locked != 0, !held) << (held ? "held" : "freed") << ": " << r.offset_high << ":" << r.offset_low;
+      if (locked) ::UnlockFileEx(other, 0, r.length_low, r.length_high, &at);
+    }
+  }
+  ::CloseHandle(other);
+
+  // Windows, unlike wine, holds off nobody with a lock of no bytes: the
+  // range asked is every byte there is.
+  RecordingFileCalls calls;
+  auto recorded = NewWin32FileSystem(&calls);
+  ASSERT_EQ(recorded->TryLock(dir / "BULLET1.LK$", &lock), dos::kOk);
+  EXPECT_EQ(calls.calls, std::vector<std::wstring>{L"lock 0 18446744073709551615"});
+}
+
+// The rename in its parts: the POSIX rename by handle first, with its
+// flags; the usual move where that is refused, with its own flags; tries
+// again while a node holds the target open, and not otherwise.
+TEST(Win32Files, ARenameTriesThePosixRenameThenTheMove) {
+  const std::wstring posix = L"by handle 3";  // REPLACE_IF_EXISTS | POSIX_SEMANTICS
+  const std::wstring move = L"move 9";        // MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH
+  const std::wstring pause = L"pause 10";
+  struct Case {
+    const char* name;
+    unsigned long by_handle_error;
+    std::vector<unsigned long> move_errors;
+    bool target_is_folder;
+    int status;
+    std::vector<std::wstring> calls;  // empty: as many tries as there are
+  };
+  const Case cases[] = {
+      {"by handle", 0, {}, false, dos::kOk, {posix}},
+      {"by handle refused (FAT, before Windows 10): the move", ERROR_INVALID_PARAMETER, {}, false, dos::kOk,
+       {posix, move}},
+      {"a node shows the target for a moment", ERROR_ACCESS_DENIED,
+       {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED}, false, dos::kOk,
+       {posix, move, pause, posix, move, pause, posix, move}},
+      {"a folder in its place: no second try", ERROR_ACCESS_DENIED, {}, true, dos::kAccessDenied, {posix, move}},
+      {"a share that is gone: no second try", ERROR_ACCESS_DENIED, {ERROR_BAD_NETPATH}, false, dos::kPathNotFound,
+       {posix, move}},
+      {"a node that never lets go", ERROR_ACCESS_DENIED, std::vector<unsigned long>(1000, ERROR_SHARING_VIOLATION),
+       false, dos::kAccessDenied, {}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write(L"BULLET1.BB$", "new");
+    if (c.target_is_folder) {
+      stdfs::create_directories(dir.Wide(L"BULLET1.BBS"));
+    } else {
+      dir.Write(L"BULLET1.BBS", "old");
+    }
+    RecordingFileCalls calls;
+    calls.by_handle_error = c.by_handle_error;
+    calls.move_errors = c.move_errors;
+    auto files = NewWin32FileSystem(&calls);
+    EXPECT_EQ(files->Rename(dir / "BULLET1.BB$", dir / "BULLET1.BBS"), c.status) << c.name;
+    if (!c.calls.empty()) {
+      EXPECT_EQ(calls.calls, c.calls) << c.name;
+    } else {
+      EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), move), 300) << c.name << ": about three seconds";
+    }
+    EXPECT_EQ(calls.renamed_onto, stdfs::absolute(dir.Wide(L"BULLET1.BBS")).wstring()) << c.name;
+    if (!c.target_is_folder) {
+      EXPECT_EQ(dir.Read(L"BULLET1.BBS"), c.status == dos::kOk ? "new" : "old") << c.name;
+    }
+  }
 }
 
 // Every row of the table, and a few codes that fall to its default.
