@@ -172,6 +172,16 @@ struct Marker {
 #endif
   }
 
+  static bool HasNeon() {
+#if defined(ORVANTA_MARK_WITH_NEON) && defined(__aarch64__)
+    return true;
+#elif defined(ORVANTA_MARK_WITH_NEON)
+    return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0;
+#else
+    return false;
+#endif
+  }
+
   // Whether no anchor pair holds a byte above 127, which spares the AVX2
   // marking a step. A substring of one byte stands under every second
   // byte, those above 127 too.
@@ -185,7 +195,7 @@ struct Marker {
   // The fastest code that marks `set`'s anchors on this processor.
   static SubstringSet::MarkFunction Fastest([[maybe_unused]] const SubstringSet& set) {
 #if defined(ORVANTA_MARK_WITH_NEON)
-    return &WithNeon;
+    if (HasNeon()) return &WithNeon;
 #endif
 #if defined(ORVANTA_MARK_WITH_AVX2)
     if (HasAvx2()) return SevenBitAnchors(set) ? &WithAvx2<true> : &WithAvx2<false>;
@@ -197,7 +207,7 @@ struct Marker {
   // does not run.
   static SubstringSet::MarkFunction For([[maybe_unused]] const SubstringSet& set, testing::Marking marking) {
 #if defined(ORVANTA_MARK_WITH_NEON)
-    if (marking == testing::Marking::kNeon) return &WithNeon;
+    if (marking == testing::Marking::kNeon && HasNeon()) return &WithNeon;
 #endif
 #if defined(ORVANTA_MARK_WITH_AVX2)
     if (marking == testing::Marking::kAvx2 && HasAvx2()) {
@@ -547,13 +557,7 @@ bool Runs(Marking marking) {
     case Marking::kAvx2:
       return Marker::HasAvx2();
     case Marking::kNeon:
-#if defined(ORVANTA_MARK_WITH_NEON) && defined(__aarch64__)
-      return true;
-#elif defined(ORVANTA_MARK_WITH_NEON)
-      return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0;
-#else
-      return false;
-#endif
+      return Marker::HasNeon();
   }
   return false;
 }
@@ -582,9 +586,10 @@ const char* MarkingName(Marking marking) {
   return "?";
 }
 
-SubstringSet Remarked(SubstringSet set, Marking marking) {
-  Marker::Use(set, marking);
-  return set;
+SubstringSet Remarked(const SubstringSet& set, Marking marking) {
+  SubstringSet remarked = set;
+  Marker::Use(remarked, marking);
+  return remarked;
 }
 
 Marking MarkingOf(const SubstringSet& set) { return Marker::Of(set); }

@@ -33,7 +33,7 @@ const char* MarkingName(Marking marking);
 
 /// `set`, marking the way asked, or plainly where this build or processor
 /// lacks that way: a set made once, to be held against itself.
-SubstringSet Remarked(SubstringSet set, Marking marking);
+SubstringSet Remarked(const SubstringSet& set, Marking marking);
 /// A set as SubstringSet makes it, that marks the way asked.
 inline SubstringSet MakeSubstringSet(std::span<const std::string_view> needles, const SubstringSet::Lines& lines,
                                      Marking marking) {
