@@ -1,28 +1,81 @@
-# Fails when a Windows program imports a DLL that Windows does not bring
-# itself, such as the compiler's C++ or thread runtime: orvanta.exe must run
-# from wherever the sysop copies it, alone.
+# Fails when a Windows program imports anything that Windows 7 does not
+# bring itself: a DLL of the compiler's runtime (the C++ or thread runtime),
+# which orvanta.exe would need beside it wherever the sysop copies it, or a
+# function that came with a later Windows, which would stop the program
+# from starting at all on Windows 7 ("The procedure entry point ... could
+# not be located"). What may be imported is listed, DLL by DLL, in
+# windows7-imports.txt beside this file.
 #
 #   cmake -DOBJDUMP=... -DPROGRAM=orvanta.exe -P CheckImports.cmake
 cmake_minimum_required(VERSION 3.25)
-set(windows_own kernel32.dll msvcrt.dll ntdll.dll user32.dll advapi32.dll shell32.dll)
+set(allowed_list ${CMAKE_CURRENT_LIST_DIR}/windows7-imports.txt)
+
+# The list: "[dll]" opens a DLL's functions, one a line; "#" starts a note.
+file(STRINGS ${allowed_list} lines)
+set(dlls)
+set(dll "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "#.*" "" line "${line}")
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    continue()
+  elseif(line MATCHES "^\\[(.+)\\]$")
+    string(TOLOWER "${CMAKE_MATCH_1}" dll)
+    list(APPEND dlls ${dll})
+    set(allowed_${dll})
+  elseif(dll STREQUAL "")
+    message(FATAL_ERROR "${allowed_list}: ${line} comes before any [dll]")
+  else()
+    list(APPEND allowed_${dll} ${line})
+  endif()
+endforeach()
 
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} could not read ${PROGRAM}")
 endif()
-string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
-set(foreign)
-foreach(import IN LISTS imports)
-  string(REPLACE "DLL Name: " "" dll "${import}")
-  string(TOLOWER "${dll}" lower)
-  if(NOT lower IN_LIST windows_own AND NOT lower MATCHES "^api-ms-win-")
-    list(APPEND foreign ${dll})
+# The import tables, in order: each DLL's name, then its entries (address,
+# hint and name; an entry imported by ordinal alone has no name).
+string(REGEX MATCHALL "DLL Name: [^\r\n]+|\n\t[0-9a-f]+\t +[0-9]+( +[^ \r\n]+)?" entries "${dump}")
+set(foreign_dlls)
+set(foreign_functions)
+set(imported_dlls)
+set(count 0)
+set(dll "")
+foreach(entry IN LISTS entries)
+  if(entry MATCHES "^DLL Name: (.+)$")
+    string(TOLOWER "${CMAKE_MATCH_1}" dll)
+    list(APPEND imported_dlls ${CMAKE_MATCH_1})
+    if(NOT dll IN_LIST dlls)
+      list(APPEND foreign_dlls ${CMAKE_MATCH_1})
+    endif()
+  elseif(NOT dll IN_LIST dlls)
+    # The DLL is reported whole.
+  elseif(entry MATCHES "\t +([0-9]+) +([^ \r\n]+)$")
+    math(EXPR count "${count} + 1")
+    if(NOT CMAKE_MATCH_2 IN_LIST allowed_${dll})
+      list(APPEND foreign_functions "${dll}!${CMAKE_MATCH_2}")
+    endif()
+  elseif(entry MATCHES "\t +([0-9]+)$")
+    list(APPEND foreign_functions "${dll}!#${CMAKE_MATCH_1} (by ordinal)")
   endif()
 endforeach()
-if(foreign)
-  list(JOIN foreign ", " foreign)
-  message(FATAL_ERROR "${PROGRAM} needs ${foreign} beside it")
+
+if(NOT imported_dlls)
+  message(FATAL_ERROR "${OBJDUMP} shows no import table in ${PROGRAM}")
 endif()
-string(REPLACE "DLL Name: " "" imports "${imports}")
-list(JOIN imports ", " imports)
-message(STATUS "${PROGRAM} imports only ${imports}")
+set(problems)
+if(foreign_dlls)
+  list(JOIN foreign_dlls ", " foreign_dlls)
+  list(APPEND problems "it imports DLLs that ${allowed_list} does not list: ${foreign_dlls}")
+endif()
+if(foreign_functions)
+  list(JOIN foreign_functions "\n  " foreign_functions)
+  list(APPEND problems "it imports what ${allowed_list} does not list as on Windows 7:\n  ${foreign_functions}")
+endif()
+if(problems)
+  list(JOIN problems "\n" problems)
+  message(FATAL_ERROR "${PROGRAM}: ${problems}")
+endif()
+list(JOIN imported_dlls ", " imported_dlls)
+message(STATUS "${PROGRAM} imports ${count} functions of ${imported_dlls}, all on Windows 7")
