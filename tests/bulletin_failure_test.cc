@@ -40,8 +40,8 @@ TEST(BulletinFailure, AMissingDisplayFolderEndsWithThreeAfterBothLines) {
   const ProgramResult result = RunProgram(dir.path());
   EXPECT_EQ(result.status, 3) << result.output;
   EXPECT_TRUE(Contains(result.output,
-                       kCheck + "  Deleting old display files NOWHERE\\BULLET1.CLR/BBS..\n" + kCheck +
-                           "  Creating new display files..\nRuntime error 003 at 0004:003B."))
+                       kCheck + "  Deleting old display files NOWHERE\\BULLET1.CLR/BBS.." + kScreenLineEnd + kCheck +
+                           "  Creating new display files.." + kScreenLineEnd + "Runtime error 003 at 0004:003B."))
       << result.output;
   EXPECT_FALSE(dir.Exists("NOWHERE"));
   EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain);
@@ -110,7 +110,7 @@ TEST(BulletinFailure, AFailedWriteOrReplaceLeavesTheDisplayFolderAsItWas) {
     const auto before = DisplayFolder(dir);
     const ProgramResult result = RunProgram(dir.path(), c.shell_prefix);
     EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.output;
-    EXPECT_TRUE(Contains(result.output, kCheck + "  Creating new display files..\n" + std::string(c.message)))
+    EXPECT_TRUE(Contains(result.output, kCheck + "  Creating new display files.." + kScreenLineEnd + c.message))
         << c.name << "\n" << result.output;
     EXPECT_EQ(DisplayFolder(dir), before) << c.name;
   }

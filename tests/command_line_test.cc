@@ -89,7 +89,7 @@ TEST(CommandLine, TheUsageAndVersionSayWhatASysopNeedsFirst) {
   TempDir dir;
   LayOutSample(dir);
   const std::string screen = RunProgram(dir.path()).output;
-  const std::string banner = screen.substr(0, screen.find('\n') + 1);
+  const std::string banner = screen.substr(0, screen.find(kScreenLineEnd)) + "\n";
   EXPECT_EQ(banner, "       " + VersionLine());
 }
 

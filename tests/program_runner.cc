@@ -61,7 +61,7 @@ std::string MaskFreeMemory(std::string output) {
   if (dot == std::string::npos || dot == digits || output[dot] != '.') return output;
   const auto next = output.find_first_not_of(' ', dot + 1);
   const std::size_t width = (next == std::string::npos ? output.size() : next) - digits;
-  const bool more_on_row = next != std::string::npos && output[next] != '\n';
+  const bool more_on_row = next != std::string::npos && output[next] != '\n' && output[next] != '\r';
   output.replace(digits, width, more_on_row ? "N." + std::string(width - 2, ' ') : "N.");
   return output;
 }

@@ -113,6 +113,10 @@ bool FeedNamedPipe(const std::string& path, const std::string& contents, const s
 /// cannot drop to an ordinary user, or the platform has no POSIX modes.
 std::string RunnerThatObeysPermissions(const TempDir& dir, std::string* runner);
 
+/// What ends each line of the final screen when the output is no
+/// terminal: LF, or CR LF on Windows.
+extern const char kScreenLineEnd[];
+
 /// The built program and the source tree.
 std::string ProgramPath();
 std::string SourceDir();

@@ -24,6 +24,8 @@
 
 namespace orvanta::testing {
 
+const char kScreenLineEnd[] = "\n";
+
 std::string ProgramPath() { return ORVANTA_BINARY; }
 std::string SourceDir() { return ORVANTA_SOURCE_DIR; }
 

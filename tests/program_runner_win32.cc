@@ -49,6 +49,8 @@ class Handle {
 
 }  // namespace
 
+const char kScreenLineEnd[] = "\r\n";
+
 std::string ProgramPath() { return OnThisMachine(ORVANTA_BINARY); }
 std::string SourceDir() { return OnThisMachine(ORVANTA_SOURCE_DIR); }
 

@@ -23,7 +23,7 @@ const char* const kConfig = "Velmor BBS\r\nWORK\\\r\nDISPLAY\\BULLET1\r\n#1 #26 
 // Code page 437 rows as the program prints them: UTF-8, one a line.
 std::string Printed(const std::vector<std::string>& rows) {
   std::string out;
-  for (const std::string& row : rows) out += Cp437ToUtf8(row) + "\n";
+  for (const std::string& row : rows) out += Cp437ToUtf8(row) + kScreenLineEnd;
   return out;
 }
 

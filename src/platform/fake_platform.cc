@@ -300,6 +300,7 @@ int FakePlatform::RandomBelow(int bound) {
 void FakePlatform::Present(const Screen& screen, bool final) {
   ++presents;
   if (final) final_screen = screen;
+  if (on_present) on_present(screen, final);
 }
 
 }  // namespace orvanta

@@ -121,6 +121,8 @@ class FakePlatform final : public Platform {
   /// The latest screen shown by PresentNow, which a frame presented
   /// afterwards does not change.
   std::optional<Screen> shown_now;
+  /// Called at every Present, after counting it: a test's own renderer.
+  std::function<void(const Screen&, bool final)> on_present;
   /// What FrameDue answers: false lets the console hold counters back.
   bool frame_due = true;
   /// What FrameAskEvery answers, and how often FrameDue was asked.

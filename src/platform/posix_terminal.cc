@@ -11,6 +11,8 @@
 
 namespace orvanta {
 
+const char TerminalRenderer::kPlainLineEnd[] = "\n";
+
 int TerminalRenderer::LiveRows(int fd) {
   // A terminal that cannot place the cursor gets the plain rows, as a pipe.
   const char* term = std::getenv("TERM");

@@ -38,6 +38,13 @@ int LastRowWithText(const Screen& screen) {
   return 0;
 }
 
+// The terminal's row (1 for the view's first) of the lowest row the run
+// wrote, 0 when it wrote none in view.
+int LowestRowShown(const Screen& screen, ScreenView view) {
+  const int lowest = LastRowWithText(screen);
+  return lowest < view.Top ? 0 : lowest - view.Top + 1;
+}
+
 // After the final frame: the drawn screen stays, but the shell gets its
 // own colours back and its prompt, with whatever comes after it, goes at
 // column 1 below the lowest row the run wrote, not at the cursor, which a
@@ -45,9 +52,9 @@ int LastRowWithText(const Screen& screen) {
 // scrolls the terminal where the screen fills it.
 std::string LeaveScreen(const Screen& screen, ScreenView view) {
   std::string out = "\x1b[0m";
-  const int lowest = LastRowWithText(screen);
-  if (lowest < view.Top) return out + "\x1b[1;1H";
-  return out + "\x1b[" + std::to_string(lowest - view.Top + 1) + ";1H\r\n";
+  const int row = LowestRowShown(screen, view);
+  if (row == 0) return out + "\x1b[1;1H";
+  return out + "\x1b[" + std::to_string(row) + ";1H\r\n";
 }
 
 }  // namespace
@@ -58,7 +65,7 @@ std::string AnsiColors(int foreground, int background) {
   return "0;" + std::to_string(fg) + ";" + std::to_string(bg);
 }
 
-std::string RenderPlain(const Screen& screen) {
+std::string RenderPlain(const Screen& screen, std::string_view line_end) {
   std::string rows[Screen::kRows];
   int last = 0;
   for (int r = 1; r <= Screen::kRows; ++r) {
@@ -69,7 +76,7 @@ std::string RenderPlain(const Screen& screen) {
     rows[r - 1] = Cp437ToUtf8(text);
   }
   std::string out;
-  for (int r = 1; r <= last; ++r) out += rows[r - 1] + "\n";
+  for (int r = 1; r <= last; ++r) (out += rows[r - 1]) += line_end;
   return out;
 }
 
@@ -110,11 +117,12 @@ std::string RenderFrame(const Screen& now, const Screen* before, ScreenView view
   return out;
 }
 
-TerminalRenderer::TerminalRenderer(int fd, int live_rows) : fd_(fd), live_rows_(live_rows) {}
+TerminalRenderer::TerminalRenderer(int fd, int live_rows, CellConsole* cells)
+    : fd_(fd), live_rows_(live_rows), cells_(cells) {}
 
 void TerminalRenderer::Present(const Screen& screen, bool final) {
   if (live_rows_ == 0) {
-    if (final) Send(RenderPlain(screen));
+    if (final) Send(RenderPlain(screen, kPlainLineEnd));
     return;
   }
   const auto now = FrameClock();
@@ -131,9 +139,15 @@ void TerminalRenderer::Draw(const Screen& screen, bool final, std::chrono::stead
   // A view that has moved down is drawn afresh.
   const ScreenView view = ViewOn(screen, live_rows_);
   const Screen* before = shown_ && view == shown_view_ ? &*shown_ : nullptr;
-  std::string frame = RenderFrame(screen, before, view);
-  if (final) frame += LeaveScreen(screen, view);
-  Send(frame);
+  if (cells_ != nullptr) {
+    // Cells carry their own colours: the console's stay as they were.
+    cells_->Draw(screen, before, view);
+    if (final) cells_->Leave(LowestRowShown(screen, view));
+  } else {
+    std::string frame = RenderFrame(screen, before, view);
+    if (final) frame += LeaveScreen(screen, view);
+    Send(frame);
+  }
   shown_ = screen;
   shown_view_ = view;
   shown_version_ = screen.Version();

@@ -4,14 +4,16 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/screen.h"
 
 namespace orvanta {
 
 /// The screen as plain UTF-8 rows, trailing blanks trimmed and trailing
-/// empty rows dropped: what a cron job or a pipe gets at the end of a run.
-std::string RenderPlain(const Screen& screen);
+/// empty rows dropped, each ended by `line_end`: what a cron job or a pipe
+/// gets at the end of a run.
+std::string RenderPlain(const Screen& screen, std::string_view line_end = "\n");
 
 /// The rows of the screen that a terminal shows: `Rows` of them from `Top`.
 struct ScreenView {
@@ -40,6 +42,23 @@ std::string RenderFrame(const Screen& now, const Screen* before, ScreenView view
 /// The ANSI colour parameters of a PC palette pair, e.g. "0;93;44".
 std::string AnsiColors(int foreground, int background);
 
+/// A console that takes the live screen as cells rather than as VT text:
+/// a Windows console that refuses virtual-terminal processing (see
+/// win32_console_cells.h).
+class CellConsole {
+ public:
+  virtual ~CellConsole() = default;
+  /// Brings the console from showing `before` (nothing known when null) to
+  /// showing the rows of `view` of `now`, as RenderFrame does on a
+  /// terminal, the cursor placed where the screen has it.
+  virtual void Draw(const Screen& now, const Screen* before, ScreenView view) = 0;
+  /// After the final frame, as on a terminal: the cursor to column 1 of
+  /// the view's row `row` (1 for the first) and a line end from there,
+  /// which scrolls where that row is the console's last; with 0, to the
+  /// top left.
+  virtual void Leave(int row) = 0;
+};
+
 /// Shows the console screen on a file descriptor: live and in colour on a
 /// terminal of at least 80x24, repainting changed cells at most about 30
 /// times a second; otherwise only the final screen, as plain rows.
@@ -47,7 +66,9 @@ class TerminalRenderer {
  public:
   /// `live_rows` is the terminal's rows the live screen may take (24 or
   /// 25); 0 writes nothing until Present(..., true), and then plain rows.
-  TerminalRenderer(int fd, int live_rows);
+  /// With `cells`, a live screen is drawn through it instead of as VT text
+  /// on `fd`; it must outlive the renderer.
+  TerminalRenderer(int fd, int live_rows, CellConsole* cells = nullptr);
 
   void Present(const Screen& screen, bool final);
   /// Draws `screen` on a live screen even if a frame was drawn a moment
@@ -65,6 +86,10 @@ class TerminalRenderer {
   /// it is a terminal of at least 80x24 whose TERM is set and not "dumb".
   static int LiveRows(int fd);
 
+  /// How the plain rows end on this system: LF, or CR LF on Windows, where
+  /// a log or a redirected screen is read in Notepad.
+  static const char kPlainLineEnd[];
+
  private:
   // The size query and the writing are the platform's own
   // (posix_terminal.cc, win32_terminal.cc); the drawing is shared.
@@ -73,6 +98,7 @@ class TerminalRenderer {
 
   int fd_;
   int live_rows_;
+  CellConsole* cells_;
   std::optional<Screen> shown_;
   ScreenView shown_view_;
   std::uint64_t shown_version_ = ~std::uint64_t{0};

@@ -208,6 +208,9 @@ TEST(RenderPlain, TrimsBlanksAndDropsEmptyRowsAtTheEnd) {
     Screen screen;
     c.draw(screen);
     EXPECT_EQ(RenderPlain(screen), c.plain) << c.name;
+    std::string crlf;
+    for (const char ch : c.plain) (ch == '\n' ? crlf += "\r\n" : crlf += ch);
+    EXPECT_EQ(RenderPlain(screen, "\r\n"), crlf) << c.name << ", CR LF";
   }
 }
 
@@ -388,7 +391,7 @@ TEST(TerminalRenderer, ElsewhereOnlyTheFinalScreenIsWrittenAsPlainRows) {
   const Screen last = RunLikeScreen();
   EXPECT_EQ(Shown(0, {{first, false}, {last, false}}), "");
   const std::string bytes = Shown(0, {{first, false}, {last, false}, {last, true}});
-  EXPECT_EQ(bytes, RenderPlain(last));
+  EXPECT_EQ(bytes, RenderPlain(last, TerminalRenderer::kPlainLineEnd));
   EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
 }
 

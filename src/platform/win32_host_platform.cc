@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/random_source.h"
 #include "platform/terminal.h"
+#include "platform/win32_console_cells.h"
 #include "platform/win32_files.h"
 
 namespace orvanta {
@@ -40,15 +41,22 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 }
 
 // The console as the run needs it for the live screen: ANSI sequences
-// understood and UTF-8 text shown. What the console was set to before comes
-// back at the end, so the prompt after the run is as the sysop left it.
+// understood and UTF-8 text shown, where the console takes them. What the
+// console was set to before comes back at the end, so the prompt after the
+// run is as the sysop left it.
 class ConsoleModes {
  public:
   ConsoleModes() : out_(::GetStdHandle(STD_OUTPUT_HANDLE)), code_page_(::GetConsoleOutputCP()) {
     if (!::GetConsoleMode(out_, &mode_)) return;
     saved_ = true;
-    ready_ = ::SetConsoleMode(out_, mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
-             ::SetConsoleOutputCP(CP_UTF8);
+    // Windows before 10, and 10's legacy console, refuse the mode; wine's
+    // takes it and shows the sequences as text (see ActsOnVt).
+    vt_ = ::SetConsoleMode(out_, mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+          ::SetConsoleOutputCP(CP_UTF8) && ActsOnVt(out_);
+    if (!vt_) {
+      ::SetConsoleMode(out_, mode_);
+      if (code_page_ != 0) ::SetConsoleOutputCP(code_page_);
+    }
   }
   ~ConsoleModes() {
     if (!saved_) return;
@@ -58,23 +66,28 @@ class ConsoleModes {
   ConsoleModes(const ConsoleModes&) = delete;
   ConsoleModes& operator=(const ConsoleModes&) = delete;
 
-  /// Whether the console takes the live screen (a console without ANSI
-  /// sequences, from before Windows 10, gets the final screen as text).
-  bool Ready() const { return ready_; }
+  HANDLE Handle() const { return out_; }
+  /// Whether the output is a console at all.
+  bool IsConsole() const { return saved_; }
+  /// Whether it takes the live screen as VT text; a console that does not
+  /// takes it through the console API.
+  bool TakesVt() const { return vt_; }
 
  private:
   HANDLE out_;
   UINT code_page_;
   DWORD mode_ = 0;
   bool saved_ = false;
-  bool ready_ = false;
+  bool vt_ = false;
 };
 
 class HostPlatform final : public Platform {
  public:
   HostPlatform()
       : files_(NewWin32FileSystem()),
-        renderer_(_fileno(stdout), console_.Ready() ? TerminalRenderer::LiveRows(_fileno(stdout)) : 0) {
+        cells_(console_.Handle()),
+        renderer_(_fileno(stdout), console_.IsConsole() ? TerminalRenderer::LiveRows(_fileno(stdout)) : 0,
+                  console_.IsConsole() && !console_.TakesVt() ? &cells_ : nullptr) {
     // A run started with Ctrl-C ignored (start /b, or a process group of
     // its own) keeps it ignored: the system then hands Ctrl-C to no handler
     // of the process, and only a call that takes the mark off, which this
@@ -123,6 +136,7 @@ class HostPlatform final : public Platform {
  private:
   ConsoleModes console_;
   std::unique_ptr<FileSystem> files_;
+  Win32ConsoleCells cells_;
   TerminalRenderer renderer_;
   RandomSource random_;
 };

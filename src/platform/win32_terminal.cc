@@ -16,6 +16,8 @@ HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 
 }  // namespace
 
+const char TerminalRenderer::kPlainLineEnd[] = "\r\n";
+
 // A console has no TERM; one set to "dumb" (by a shell from elsewhere)
 // still asks for the plain rows.
 int TerminalRenderer::LiveRows(int fd) {

@@ -1,0 +1,265 @@
+// A run's live screen drawn into a real console screen buffer, each way a
+// Windows console takes it, and read back cell by cell: through the console
+// API with virtual-terminal processing off, as on Windows 7 and 8.1 and on
+// Windows 10's legacy console, and as VT text with it on. Either way every
+// frame must leave the screen's cells, PC colours and cursor in the
+// console's window, and the console its own colours after the last.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/fake_platform.h"
+#include "platform/terminal.h"
+#include "platform/win32_console_cells.h"
+#include "run/driver.h"
+#include "tools/user_source.h"
+
+namespace orvanta {
+namespace {
+
+// A console of the process's own, and a screen buffer of `columns` x
+// `buffer_rows` in it whose window of `columns` x `rows` begins at buffer
+// row `top`. A test process run from a pipe, as under ctest, has no console
+// that it can draw in; it gets one of its own.
+class ScreenBuffer {
+ public:
+  ScreenBuffer(SHORT columns, SHORT rows, SHORT buffer_rows, SHORT top) {
+    if (!Make() && !(::FreeConsole(), ::AllocConsole() && Make())) {
+      why_not_ = "no console screen buffer can be had here (error " + std::to_string(::GetLastError()) + ")";
+      return;
+    }
+    // The window is shrunk first, as a buffer may not be smaller than it.
+    SMALL_RECT tiny{0, 0, 0, 0};
+    SMALL_RECT window{0, top, static_cast<SHORT>(columns - 1), static_cast<SHORT>(top + rows - 1)};
+    if (!::SetConsoleWindowInfo(handle_, TRUE, &tiny) ||
+        !::SetConsoleScreenBufferSize(handle_, {columns, buffer_rows}) ||
+        !::SetConsoleWindowInfo(handle_, TRUE, &window)) {
+      why_not_ = "the screen buffer cannot be given a window of " + std::to_string(columns) + "x" +
+                 std::to_string(rows) + " (error " + std::to_string(::GetLastError()) + ")";
+      return;
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ::GetConsoleScreenBufferInfo(handle_, &info);
+    own_colours_ = info.wAttributes;
+    // What the sysop's session left in the window, for the run to cover.
+    const std::wstring junk = L"C:\\SF>dir /w  ";
+    for (SHORT y = 0; y < buffer_rows; ++y) {
+      DWORD done = 0;
+      for (SHORT x = 0; x + static_cast<SHORT>(junk.size()) <= columns; x += junk.size()) {
+        ::WriteConsoleOutputCharacterW(handle_, junk.data(), junk.size(), {x, y}, &done);
+      }
+    }
+    fd_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle_), _O_WRONLY | _O_BINARY);
+  }
+  ~ScreenBuffer() {
+    if (fd_ >= 0) ::_close(fd_);  // closes the handle with it
+    else if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  ScreenBuffer(const ScreenBuffer&) = delete;
+  ScreenBuffer& operator=(const ScreenBuffer&) = delete;
+
+  /// Empty when the buffer is there, else why not.
+  const std::string& WhyNot() const { return why_not_; }
+  HANDLE Handle() const { return handle_; }
+  int Fd() const { return fd_; }
+  WORD OwnColours() const { return own_colours_; }
+  CONSOLE_SCREEN_BUFFER_INFO Info() const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ::GetConsoleScreenBufferInfo(handle_, &info);
+    return info;
+  }
+  /// The cells of the window, row by row.
+  std::vector<CHAR_INFO> Window() const {
+    CONSOLE_SCREEN_BUFFER_INFO info = Info();
+    SMALL_RECT region = info.srWindow;
+    const SHORT width = region.Right - region.Left + 1, height = region.Bottom - region.Top + 1;
+    std::vector<CHAR_INFO> cells(width * height);
+    if (!::ReadConsoleOutputW(handle_, cells.data(), {width, height}, {0, 0}, &region)) cells.clear();
+    return cells;
+  }
+  bool SetVt(bool on) const {
+    return ::SetConsoleMode(handle_, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
+                                         (on ? ENABLE_VIRTUAL_TERMINAL_PROCESSING : 0));
+  }
+
+ private:
+  bool Make() {
+    handle_ = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          CONSOLE_TEXTMODE_BUFFER, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (handle_ != INVALID_HANDLE_VALUE && ::GetConsoleScreenBufferInfo(handle_, &info)) return true;
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return false;
+  }
+
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  int fd_ = -1;
+  WORD own_colours_ = 0;
+  std::string why_not_;
+};
+
+// Why the VT half cannot be held to the test on this console; empty where
+// it can. A console may take the mode and still put the sequences' bytes
+// into its cells as text, as wine's does.
+std::string VtNotProcessed(const ScreenBuffer& buffer) {
+  if (!buffer.SetVt(true)) return "the console refuses virtual-terminal processing";
+  const UINT code_page = ::GetConsoleOutputCP();
+  ::SetConsoleOutputCP(CP_UTF8);
+  const char probe[] = "\x1b[1;1Hx\x1b[1;1H";
+  DWORD written = 0;
+  ::WriteFile(buffer.Handle(), probe, sizeof probe - 1, &written, nullptr);
+  ::SetConsoleOutputCP(code_page);
+  const std::vector<CHAR_INFO> cells = buffer.Window();
+  if (cells.empty() || cells[0].Char.UnicodeChar == L'x') return "";
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(cells[0].Char.UnicodeChar));
+  return std::string("the console takes ENABLE_VIRTUAL_TERMINAL_PROCESSING but puts the sequences into its "
+                     "cells as text: after ESC [ 1 ; 1 H x its first cell holds ") +
+         shown + ", not \"x\"";
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The sample BBS, or the same in a folder whose name is long enough that
+// every path line wraps and the counters land on wrapped text.
+void LayOutBbs(FakePlatform& platform, bool long_paths) {
+  const std::filesystem::path sample = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples" / "sample";
+  std::vector<UserRecord> users;
+  std::string error;
+  ASSERT_TRUE(ParseUserSource(ReadFile(sample / "users.txt"), &users, &error)) << error;
+  std::string user_file;
+  for (const UserRecord& user : users) user_file += EncodeUserRecord(user);
+
+  const std::string work = long_paths ? "WORK" + std::string(180, 'x') : "WORK";
+  platform.fs.AddFile("KELVARO.CFG", "Velmor BBS\r\n" + work + "\\\r\nDISPLAY\\BULLET1\r\n#1 #26 #103\r\n");
+  platform.fs.AddDirectory(work);
+  platform.fs.AddDirectory("DISPLAY");
+  platform.fs.AddFile(work + "/SFUSERS.DAT", user_file);
+  platform.fs.AddFile(work + "/CALLERS.LOG", ReadFile(sample / "CALLERS.LOG"));
+}
+
+int LowestRowWritten(const Screen& screen) {
+  for (int r = Screen::kRows; r >= 1; --r) {
+    if (screen.RowText(r).find_first_not_of(' ') != std::string::npos) return r;
+  }
+  return 0;
+}
+
+struct Window {
+  const char* name;
+  SHORT columns, rows, buffer_rows, top;
+  bool long_paths;
+};
+
+const Window kWindows[] = {
+    {"sample, 80x25", 80, 25, 25, 0, false},
+    {"long paths wrap, 80x25", 80, 25, 25, 0, true},
+    {"24 rows", 80, 24, 24, 0, false},
+    {"window scrolled down a longer buffer", 80, 25, 300, 120, false},
+    {"window wider and taller than the screen", 100, 30, 30, 0, true},
+};
+
+// Draws every frame of a run into the buffer, VT text or cells, and checks
+// the window after each.
+void ExpectRunDrawn(const Window& w, bool vt) {
+  SCOPED_TRACE(std::string(w.name) + (vt ? ", VT text" : ", console cells"));
+  ScreenBuffer buffer(w.columns, w.rows, w.buffer_rows, w.top);
+  if (!buffer.WhyNot().empty()) GTEST_SKIP() << buffer.WhyNot();
+  ASSERT_TRUE(buffer.SetVt(vt));
+  const UINT code_page = ::GetConsoleOutputCP();
+  if (vt) ::SetConsoleOutputCP(CP_UTF8);
+
+  const int live_rows = TerminalRenderer::LiveRows(buffer.Fd());
+  ASSERT_EQ(live_rows, w.rows >= 25 ? 25 : 24);
+  Win32ConsoleCells cells(buffer.Handle());
+  TerminalRenderer renderer(buffer.Fd(), live_rows, vt ? nullptr : &cells);
+
+  FakePlatform platform;
+  LayOutBbs(platform, w.long_paths);
+  if (::testing::Test::HasFatalFailure()) return;
+  int frames = 0, wrong_frames = 0;
+  platform.on_present = [&](const Screen& screen, bool final) {
+    // Every frame drawn, however soon after the one before.
+    if (final) {
+      renderer.Present(screen, true);
+    } else {
+      renderer.PresentNow(screen);
+    }
+    ++frames;
+    const ScreenView view = ViewOn(screen, live_rows);
+    const std::vector<CHAR_INFO> window = buffer.Window();
+    ASSERT_EQ(window.size(), static_cast<std::size_t>(w.columns * w.rows));
+    std::string wrong;
+    for (int y = 0; y < w.rows && wrong.empty(); ++y) {
+      for (int x = 0; x < w.columns && wrong.empty(); ++x) {
+        const CHAR_INFO& got = window[y * w.columns + x];
+        WCHAR glyph = L' ';
+        WORD colours = buffer.OwnColours();  // beyond the screen: blank
+        if (x < Screen::kColumns && y < view.Rows) {
+          const Cell& cell = screen.At(x + 1, view.Top + y);
+          glyph = static_cast<WCHAR>(Cp437CodePoint(static_cast<unsigned char>(cell.Char)));
+          colours = static_cast<WORD>(cell.Foreground | cell.Background << 4);
+        }
+        if (got.Char.UnicodeChar != glyph || (got.Attributes & 0xFF) != colours) {
+          wrong = "column " + std::to_string(x + 1) + ", row " + std::to_string(y + 1) + ": U+" +
+                  std::to_string(got.Char.UnicodeChar) + " in " + std::to_string(got.Attributes & 0xFF) +
+                  ", not U+" + std::to_string(glyph) + " in " + std::to_string(colours);
+        }
+      }
+    }
+    // The cursor where the screen has it; after the run, at column 1 below
+    // the lowest row written, for the prompt.
+    int want_column = screen.CursorColumn(), want_row = screen.CursorRow();
+    if (final) {
+      want_column = 1;
+      want_row = LowestRowWritten(screen) + 1;
+    }
+    const CONSOLE_SCREEN_BUFFER_INFO info = buffer.Info();
+    const int cursor_column = info.dwCursorPosition.X + 1;
+    const int cursor_row = info.dwCursorPosition.Y - info.srWindow.Top + view.Top;
+    if (wrong.empty() && (cursor_column != want_column || cursor_row != want_row)) {
+      wrong = "cursor at column " + std::to_string(cursor_column) + ", row " + std::to_string(cursor_row);
+    }
+    if (!wrong.empty() && wrong_frames++ == 0) {
+      ADD_FAILURE() << "frame " << frames << ": " << wrong;
+    }
+    if (final) {
+      EXPECT_EQ(info.wAttributes, buffer.OwnColours()) << "the console's own colours after the run";
+    }
+  };
+  EXPECT_EQ(RunOrvanta(platform), 0);
+  if (vt) ::SetConsoleOutputCP(code_page);
+  EXPECT_GT(frames, 50);
+  EXPECT_EQ(wrong_frames, 0) << "of " << frames << " frames";
+}
+
+TEST(ConsoleScreen, TheConsoleApiDrawsEveryFrameOfARun) {
+  for (const Window& w : kWindows) ExpectRunDrawn(w, false);
+}
+
+TEST(ConsoleScreen, VtTextGivesTheSameCells) {
+  {
+    ScreenBuffer probe(80, 25, 25, 0);
+    if (!probe.WhyNot().empty()) GTEST_SKIP() << probe.WhyNot();
+    if (const std::string why = VtNotProcessed(probe); !why.empty()) GTEST_SKIP() << why;
+  }
+  for (const Window& w : kWindows) ExpectRunDrawn(w, true);
+}
+
+}  // namespace
+}  // namespace orvanta
