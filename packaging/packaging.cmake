@@ -31,17 +31,26 @@ function(orvanta_install_made output input destination)
 endfunction()
 
 if(WIN32)
-  # One folder, as a zip is unpacked: the program, the README and the
-  # manual beside it, the sample BBS below.
+  # One folder, as a zip is unpacked: the program, the README, the licence
+  # and the manual beside it, the sample BBS below.
   set(ORVANTA_BIN_DIR .)
   set(ORVANTA_SAMPLE_DIR sample)
-  install(FILES README.md DESTINATION . RENAME README.txt)
   # With CR LF ends, for the Notepad of every Windows.
   orvanta_install_made(LICENSE.txt ${CMAKE_SOURCE_DIR}/LICENSE . COMMAND sed "s/$/\\r/")
   if(MANDOC_PROGRAM)
     orvanta_install_made(orvanta.html ${ORVANTA_MANUAL} . COMMAND ${MANDOC_PROGRAM} -Thtml)
+    # The README for a Windows sysop: sections of the manual page as text.
+    set(readme_script ${CMAKE_CURRENT_LIST_DIR}/readme-txt)
+    add_custom_command(
+      OUTPUT ${CMAKE_BINARY_DIR}/README.txt
+      COMMAND bash ${readme_script} ${MANDOC_PROGRAM} ${PROJECT_VERSION} ${ORVANTA_MANUAL} > ${CMAKE_BINARY_DIR}/README.txt
+      DEPENDS ${ORVANTA_MANUAL} ${readme_script}
+      VERBATIM)
+    add_custom_target(make-README.txt ALL DEPENDS ${CMAKE_BINARY_DIR}/README.txt)
+    install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
   else()
-    message(WARNING "mandoc is not installed: the package goes without its manual (orvanta.html)")
+    message(WARNING "mandoc is not installed: the package goes without its manual (orvanta.html) "
+                    "and its README.txt, which are made from the manual page")
   endif()
 else()
   set(ORVANTA_BIN_DIR ${CMAKE_INSTALL_BINDIR})
