@@ -24,7 +24,9 @@ using orvanta::testing::Marking;
 double ScanOnce(orvanta::FakePlatform& platform, Marking marking, std::int32_t* calls) {
   orvanta::Console console(platform);
   std::unique_ptr<orvanta::SequentialFile> file;
-  platform.fs.OpenSequential("CALLERS.LOG", orvanta::NameMatch::kExact, &file);
+  // The log was put there just before: a bench that could not open it
+  // would time nothing.
+  if (!platform.fs.OpenSequential("CALLERS.LOG", orvanta::NameMatch::kExact, &file).ok()) std::abort();
   auto log = std::make_unique<orvanta::TextReader>(std::move(file));
   orvanta::CallTally tally;
   const auto start = std::chrono::steady_clock::now();

@@ -30,7 +30,10 @@ void BM_ScanCallersLog(benchmark::State& bench) {
   for (auto _ : bench) {
     Console console(platform);
     std::unique_ptr<SequentialFile> file;
-    platform.fs.OpenSequential("CALLERS.LOG", NameMatch::kExact, &file);
+    if (!platform.fs.OpenSequential("CALLERS.LOG", NameMatch::kExact, &file).ok()) {
+      bench.SkipWithError("the log does not open");
+      break;
+    }
     CallTally tally;
     ScanCallersLog(std::make_unique<TextReader>(std::move(file)), "CALLERS.LOG", console, &tally);
     benchmark::DoNotOptimize(tally.CallCount);
@@ -47,7 +50,10 @@ void BM_ScanUsers(benchmark::State& bench) {
   for (auto _ : bench) {
     Console console(platform);
     std::unique_ptr<RecordFile> file;
-    platform.fs.OpenRecords("SFUSERS.DAT", NameMatch::kExact, &file);
+    if (!platform.fs.OpenRecords("SFUSERS.DAT", NameMatch::kExact, &file).ok()) {
+      bench.SkipWithError("the user file does not open");
+      break;
+    }
     UserTotals totals;
     Rankings rankings;
     ScanUsers(std::move(file), "SFUSERS.DAT", "#1 #26 #103", console, &totals, &rankings);

@@ -16,7 +16,7 @@ template <typename Write>
 CallTally ScannedLog(Write write, std::uint64_t lines, std::string* log) {
   write(7, lines, [log](std::string_view bytes) { *log += bytes; });
   testing::ScanFixture scan;
-  scan.OpenLog(*log);
+  EXPECT_EQ(scan.OpenLog(*log), dos::kOk);
   EXPECT_EQ(scan.ScanLog(), std::nullopt);
   return scan.tally;
 }

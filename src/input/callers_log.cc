@@ -293,7 +293,7 @@ void MergeSlowSpeeds(CallTally& tally) {
 // Reads the next line into a string or as a view.
 template <typename Line>
 void ReadLogLine(LogScan& scan, Line* line) {
-  if (int err = scan.log.ReadLine(line); err != dos::kOk) FailRun(scan.console, err, site::kLogRead);
+  if (FileStatus err = scan.log.ReadLine(line); !err.ok()) FailRun(scan.console, err.number(), site::kLogRead);
 }
 
 // The lines that stand whole in the reader's buffer, looked through in one
@@ -301,8 +301,8 @@ void ReadLogLine(LogScan& scan, Line* line) {
 // next line runs on past the buffer.
 bool ClassifyWholeLines(LogScan& scan, const SubstringSet& search, Gathered& gathered) {
   std::string_view lines;
-  if (int err = scan.log.ReadWholeLines(&lines); err != dos::kOk) {
-    FailRun(scan.console, err, site::kLogRead);
+  if (FileStatus err = scan.log.ReadWholeLines(&lines); !err.ok()) {
+    FailRun(scan.console, err.number(), site::kLogRead);
   }
   search.FindInLines(lines, Str255::kCapacity, kCallBit,
                      [&scan, &gathered](std::string_view line, std::uint32_t found, std::size_t called_at) {
@@ -313,7 +313,7 @@ bool ClassifyWholeLines(LogScan& scan, const SubstringSet& search, Gathered& gat
 
 bool LogAtEnd(LogScan& scan) {
   bool at_end = false;
-  if (int err = scan.log.AtEnd(&at_end); err != dos::kOk) FailRun(scan.console, err, site::kLogRead);
+  if (FileStatus err = scan.log.AtEnd(&at_end); !err.ok()) FailRun(scan.console, err.number(), site::kLogRead);
   return at_end;
 }
 
@@ -339,9 +339,9 @@ void ScanCallersLogWith(const SubstringSet& search, std::unique_ptr<TextReader> 
   }
   RaiseGathered(*tally, gathered);
 
-  const int err = log->Close();
+  const FileStatus err = log->Close();
   log.reset();
-  if (err != dos::kOk) FailRun(console, err, site::kLogClose);
+  if (!err.ok()) FailRun(console, err.number(), site::kLogClose);
   MergeSlowSpeeds(*tally);
 }
 

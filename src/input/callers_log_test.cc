@@ -70,7 +70,7 @@ std::vector<std::string> NonZero(const CallTally& tally) {
 
 CallTally ScanLog(const std::string& log, std::optional<int>* status = nullptr) {
   ScanFixture f;
-  f.OpenLog(log);
+  EXPECT_EQ(f.OpenLog(log), dos::kOk);
   const auto ended = f.ScanLog();
   if (status != nullptr) *status = ended;
   EXPECT_EQ(f.platform.fs.open_count[ScanFixture::kLogPath], 0);
@@ -223,13 +223,13 @@ TEST(ScanCallersLog, TakesTheStartDateFromTheFirstLineOnly) {
 
 TEST(ScanCallersLog, ShowsTheCallCounterOnlyForCalls) {
   ScanFixture quiet;
-  quiet.OpenLog(std::string(kHead) + "\r\n     ANSI graphics on\r\n");
+  ASSERT_EQ(quiet.OpenLog(std::string(kHead) + "\r\n     ANSI graphics on\r\n"), dos::kOk);
   ASSERT_EQ(quiet.ScanLog(), std::nullopt);
   EXPECT_EQ(quiet.Row(6), "");
   EXPECT_EQ(quiet.Row(8), "\xFB  Processing WORK\\CALLERS.LOG..");
 
   ScanFixture busy;
-  busy.OpenLog(std::string(kHead) + "\r\n" + Call() + "\r\n" + Call() + "\r\n");
+  ASSERT_EQ(busy.OpenLog(std::string(kHead) + "\r\n" + Call() + "\r\n" + Call() + "\r\n"), dos::kOk);
   ASSERT_EQ(busy.ScanLog(), std::nullopt);
   EXPECT_EQ(busy.Row(6).substr(49), " Processing call #2..");
 }
@@ -239,7 +239,7 @@ TEST(ScanCallersLog, CountsPast32767Calls) {
   const std::string call = Call("07") + "\r\n";
   for (int i = 0; i < 40000; ++i) log += call;
   ScanFixture f;
-  f.OpenLog(log);
+  ASSERT_EQ(f.OpenLog(log), dos::kOk);
   ASSERT_EQ(f.ScanLog(), std::nullopt);
   EXPECT_EQ(f.tally.CallCount, 40000);
   EXPECT_EQ(f.tally.HourCount[7], 40000);
@@ -250,14 +250,14 @@ TEST(ScanCallersLog, CountsPast32767Calls) {
 TEST(ScanCallersLog, FileFailuresEndTheRunWithTheirNumber) {
   {
     ScanFixture f;
-    f.OpenLog(std::string(kHead) + "\r\n");
+    ASSERT_EQ(f.OpenLog(std::string(kHead) + "\r\n"), dos::kOk);
     f.platform.fs.read_errors["WORK/CALLERS.LOG"] = dos::kAccessDenied;
     EXPECT_EQ(f.ScanLog(), 5);
     EXPECT_NE(f.ScreenText().find("Runtime error 005 at 0003:0064."), std::string::npos);
   }
   {
     ScanFixture f;
-    f.OpenLog(std::string(kHead) + "\r\n" + Call() + "\r\n");
+    ASSERT_EQ(f.OpenLog(std::string(kHead) + "\r\n" + Call() + "\r\n"), dos::kOk);
     f.platform.fs.close_errors["WORK/CALLERS.LOG"] = 6;
     EXPECT_EQ(f.ScanLog(), 6);
     EXPECT_EQ(f.tally.CallCount, 1);
@@ -331,7 +331,7 @@ TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
     for (const std::size_t buffer_size : {buffer_sizes[random() % std::size(buffer_sizes)], TextReader::kDefaultBufferSize}) {
       for (const auto marking : testing::MarkingsRun()) {
         ScanFixture f;
-        f.OpenLog(log, buffer_size);
+        ASSERT_EQ(f.OpenLog(log, buffer_size), dos::kOk);
         ASSERT_EQ(f.ScanLog(marking), std::nullopt);
         ASSERT_EQ(testing::TallyText(f.tally), expected)
             << "round " << round << ", buffer " << buffer_size << ", marking " << testing::MarkingName(marking)

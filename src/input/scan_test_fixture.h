@@ -30,17 +30,18 @@ class ScanFixture {
     console.GotoXY(1, 8);
   }
 
-  void OpenUsers(std::string contents) {
+  /// Opens the user file; the open's status.
+  FileStatus OpenUsers(std::string contents) {
     platform.fs.AddFile(kUsersPath, std::move(contents));
-    platform.fs.OpenRecords(kUsersPath, NameMatch::kExact, &users_file);
+    return platform.fs.OpenRecords(kUsersPath, NameMatch::kExact, &users_file);
   }
 
   /// Opens the log, read through a buffer of `buffer_size` bytes (a small
-  /// one makes lines fall across refills); the open's failure number.
-  int OpenLog(std::string contents, std::size_t buffer_size = TextReader::kDefaultBufferSize) {
+  /// one makes lines fall across refills); the open's status.
+  FileStatus OpenLog(std::string contents, std::size_t buffer_size = TextReader::kDefaultBufferSize) {
     platform.fs.AddFile(kLogPath, std::move(contents));
     std::unique_ptr<SequentialFile> file;
-    const int err = platform.fs.OpenSequential(kLogPath, NameMatch::kExact, &file);
+    const FileStatus err = platform.fs.OpenSequential(kLogPath, NameMatch::kExact, &file);
     callers_log = std::make_unique<TextReader>(std::move(file), buffer_size);
     return err;
   }

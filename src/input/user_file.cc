@@ -113,8 +113,8 @@ bool NextRecordNumber(SkippedRecords& skipped, std::int32_t* record_number) {
 // The record where the user file keeps it, valid until the next read.
 RecordBytes ReadRecord(RecordFile& users, Console& console, std::int32_t record_number) {
   std::string_view bytes;
-  const int err = users.ReadInPlace(RecordOffset(record_number), kRecordSize, &bytes);
-  if (err != dos::kOk) FailRun(console, err, site::kUsersRead);
+  const FileStatus err = users.ReadInPlace(RecordOffset(record_number), kRecordSize, &bytes);
+  if (!err.ok()) FailRun(console, err.number(), site::kUsersRead);
   if (bytes.size() != kRecordSize) FailRun(console, dos::kDiskRead, site::kUsersShort);
   return RecordBytes(reinterpret_cast<const unsigned char*>(bytes.data()), kRecordSize);
 }
@@ -133,7 +133,7 @@ void ScanUsers(std::unique_ptr<RecordFile> users, std::string_view users_path, s
   // The host BBS does not write its user file while the bulletin is made,
   // so its length is asked once.
   std::int64_t length = 0;
-  if (int err = users->Size(&length); err != dos::kOk) FailRun(console, err, site::kUsersSize);
+  if (FileStatus err = users->Size(&length); !err.ok()) FailRun(console, err.number(), site::kUsersSize);
 
   UserRecord user;
   std::int32_t record_number = -1;
@@ -150,9 +150,9 @@ void ScanUsers(std::unique_ptr<RecordFile> users, std::string_view users_path, s
     }
   }
 
-  const int err = users->Close();
+  const FileStatus err = users->Close();
   users.reset();
-  if (err != dos::kOk) FailRun(console, err, site::kUsersClose);
+  if (!err.ok()) FailRun(console, err.number(), site::kUsersClose);
 }
 
 }  // namespace orvanta

@@ -50,7 +50,7 @@ TEST(ScanUsers, SkipsEveryRecordWhoseTagTheSkipListHolds) {
   for (const Case& c : cases) {
     ScanFixture f;
     f.skip_list = c.skip_list;
-    f.OpenUsers(NumberedUsers(c.records));
+    ASSERT_EQ(f.OpenUsers(NumberedUsers(c.records)), dos::kOk);
     EXPECT_EQ(f.ScanUsers(), std::nullopt) << c.name;
     std::int32_t calls = 0;
     for (int n = 0; n < c.records; ++n) calls += c.skipped.count(n) ? 0 : n;
@@ -89,7 +89,7 @@ TEST(ScanUsers, AddsEachFieldWithItsSignednessAndWraps) {
     ScanFixture f;
     std::string file;
     for (const UserRecord& u : c.users) file += EncodeUserRecord(u);
-    f.OpenUsers(file);
+    ASSERT_EQ(f.OpenUsers(file), dos::kOk);
     ASSERT_EQ(f.ScanUsers(), std::nullopt) << c.name;
     const UserTotals& t = f.totals;
     EXPECT_EQ(t.TotalCalls, c.expected.TotalCalls) << c.name;
@@ -108,7 +108,7 @@ TEST(ScanUsers, ReadsTheNameAsItsLengthByteSays) {
   overlong[132] = 9;  // Calls, inside the name too
   UserRecord empty_name;
   empty_name.Calls = 4;
-  f.OpenUsers(overlong + EncodeUserRecord(empty_name));
+  ASSERT_EQ(f.OpenUsers(overlong + EncodeUserRecord(empty_name)), dos::kOk);
   ASSERT_EQ(f.ScanUsers(), std::nullopt);
 
   const Ranking& callers = f.rankings.TopCallers;
@@ -125,7 +125,7 @@ TEST(ScanUsers, NoRecordReadLeavesEverythingCleared) {
     f.skip_list = skip_list;
     f.rankings.TopWriters[0] = RankEntry{3, "stale"};
     f.totals.UserCount = 7;
-    f.OpenUsers(*skip_list ? NumberedUsers(1) : "");
+    ASSERT_EQ(f.OpenUsers(*skip_list ? NumberedUsers(1) : ""), dos::kOk);
     ASSERT_EQ(f.ScanUsers(), std::nullopt) << skip_list;
     EXPECT_EQ(f.Row(4), f.Row(4).substr(0, 49)) << "no record counter with " << skip_list;
     EXPECT_EQ(f.totals.UserCount, 0);
@@ -138,7 +138,7 @@ TEST(ScanUsers, NoRecordReadLeavesEverythingCleared) {
 
 TEST(ScanUsers, ReadsPastRecord32767ToTheLastWholeRecord) {
   ScanFixture f;
-  f.OpenUsers(std::string(32770 * 315, '\0'));
+  ASSERT_EQ(f.OpenUsers(std::string(32770 * 315, '\0')), dos::kOk);
   ASSERT_EQ(f.ScanUsers(), std::nullopt);
   EXPECT_EQ(f.totals.UserCount, 32770);
   EXPECT_EQ(f.Row(4).substr(49), " Processing record #32769..");
@@ -146,7 +146,7 @@ TEST(ScanUsers, ReadsPastRecord32767ToTheLastWholeRecord) {
 
 TEST(ScanUsers, APartialRecordEndsTheRunWith100AfterTheWholeOnes) {
   ScanFixture f;
-  f.OpenUsers(NumberedUsers(10) + std::string(100, 'x'));
+  ASSERT_EQ(f.OpenUsers(NumberedUsers(10) + std::string(100, 'x')), dos::kOk);
   EXPECT_EQ(f.ScanUsers(), 100);
   EXPECT_EQ(f.totals.UserCount, 10);
   // The partial record's counter is shown, and the failure follows it.
@@ -156,7 +156,7 @@ TEST(ScanUsers, APartialRecordEndsTheRunWith100AfterTheWholeOnes) {
 TEST(ScanUsers, APartialRecordThatIsSkippedEndsTheScanNormally) {
   ScanFixture f;
   f.skip_list = "#10";  // names record 1 too
-  f.OpenUsers(NumberedUsers(10) + std::string(100, 'x'));
+  ASSERT_EQ(f.OpenUsers(NumberedUsers(10) + std::string(100, 'x')), dos::kOk);
   EXPECT_EQ(f.ScanUsers(), std::nullopt);
   EXPECT_EQ(f.totals.UserCount, 9);
 }
@@ -164,7 +164,7 @@ TEST(ScanUsers, APartialRecordThatIsSkippedEndsTheScanNormally) {
 TEST(ScanUsers, FileFailuresEndTheRunWithTheirNumber) {
   {
     ScanFixture f;
-    f.OpenUsers(NumberedUsers(3));
+    ASSERT_EQ(f.OpenUsers(NumberedUsers(3)), dos::kOk);
     f.platform.fs.read_errors["WORK/SFUSERS.DAT"] = dos::kAccessDenied;
     EXPECT_EQ(f.ScanUsers(), 5);
     EXPECT_EQ(f.totals.UserCount, 0);
@@ -172,7 +172,7 @@ TEST(ScanUsers, FileFailuresEndTheRunWithTheirNumber) {
   }
   {
     ScanFixture f;
-    f.OpenUsers(NumberedUsers(3));
+    ASSERT_EQ(f.OpenUsers(NumberedUsers(3)), dos::kOk);
     f.platform.fs.close_errors["WORK/SFUSERS.DAT"] = 6;
     EXPECT_EQ(f.ScanUsers(), 6);
     EXPECT_EQ(f.totals.UserCount, 3);

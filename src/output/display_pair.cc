@@ -45,7 +45,7 @@ namespace {
 // short beside a run, long enough not to keep a processor busy.
 constexpr auto kLockRetry = std::chrono::milliseconds(50);
 
-bool IsMissing(int err) { return err == dos::kFileNotFound || err == dos::kPathNotFound; }
+bool IsMissing(FileStatus err) { return err == dos::kFileNotFound || err == dos::kPathNotFound; }
 
 DisplayMember NewMember(const Str255& base, std::string_view temporary_ext, std::string_view target_ext,
                         FailSite create, FailSite write, FailSite close, FailSite replace) {
@@ -82,7 +82,13 @@ bool NamesAreDistinct(const DisplayPair::Files& files) {
 // (the final counters and both lines) rather than a frame drawn earlier. A
 // file system that refuses locks leaves the run to go on without one.
 void TakeLock(Console& console, Platform& platform, DisplayPair::Files& files) {
-  while (files.Fs->TryLock(files.LockName.str(), &files.Lock) == dos::kLockViolation) {
+  for (;;) {
+    const FileStatus err = files.Fs->TryLock(files.LockName.str(), &files.Lock);
+    if (err.ok()) return;
+    if (err != dos::kLockViolation) {
+      err.Ignore("a file system that refuses locks leaves the run without one");
+      return;
+    }
     console.NoticeBreak();
     console.PresentNow();
     platform.Pause(kLockRetry);
@@ -91,8 +97,8 @@ void TakeLock(Console& console, Platform& platform, DisplayPair::Files& files) {
 
 void Create(Console& console, FileSystem& fs, DisplayMember& member) {
   // A temporary left by a run that crashed is replaced, so none pile up.
-  if (int err = fs.Create(member.Temporary.str(), &member.File); err != dos::kOk) {
-    FailRun(console, err, member.CreateSite);
+  if (FileStatus err = fs.Create(member.Temporary.str(), &member.File); !err.ok()) {
+    FailRun(console, err.number(), member.CreateSite);
   }
   member.Created = true;
 }
@@ -101,7 +107,7 @@ void Flush(Console& console, DisplayMember& member) {
   if (member.Used == 0) return;
   const std::string_view pending(member.Buffer.data(), member.Used);
   member.Used = 0;
-  if (int err = member.File->Append(pending); err != dos::kOk) FailRun(console, err, member.WriteSite);
+  if (FileStatus err = member.File->Append(pending); !err.ok()) FailRun(console, err.number(), member.WriteSite);
 }
 
 void Write(Console& console, DisplayMember& member, std::string_view data) {
@@ -118,27 +124,27 @@ void Write(Console& console, DisplayMember& member, std::string_view data) {
 // previous one.
 void Complete(Console& console, DisplayMember& member) {
   Flush(console, member);
-  if (int err = member.File->Sync(); err != dos::kOk) FailRun(console, err, member.CloseSite);
-  const int err = member.File->Close();
+  if (FileStatus err = member.File->Sync(); !err.ok()) FailRun(console, err.number(), member.CloseSite);
+  const FileStatus err = member.File->Close();
   member.File.reset();
-  if (err != dos::kOk) FailRun(console, err, member.CloseSite);
+  if (!err.ok()) FailRun(console, err.number(), member.CloseSite);
 }
 
 // Copies `from` to `to`, for a file system without links.
-int CopyFile(FileSystem& fs, const std::string& from, const std::string& to, bool* created) {
+FileStatus CopyFile(FileSystem& fs, const std::string& from, const std::string& to, bool* created) {
   std::unique_ptr<SequentialFile> in;
-  if (int err = fs.OpenSequential(from, NameMatch::kExact, &in); err != dos::kOk) return err;
+  if (FileStatus err = fs.OpenSequential(from, NameMatch::kExact, &in); !err.ok()) return err;
   std::unique_ptr<WritableFile> out;
-  if (int err = fs.Create(to, &out); err != dos::kOk) return err;
+  if (FileStatus err = fs.Create(to, &out); !err.ok()) return err;
   *created = true;
   std::array<char, 4096> buffer;
   for (;;) {
     std::size_t got = 0;
-    if (int err = in->Read(buffer.data(), buffer.size(), &got); err != dos::kOk) return err;
+    if (FileStatus err = in->Read(buffer.data(), buffer.size(), &got); !err.ok()) return err;
     if (got == 0) break;
-    if (int err = out->Append(std::string_view(buffer.data(), got)); err != dos::kOk) return err;
+    if (FileStatus err = out->Append(std::string_view(buffer.data(), got)); !err.ok()) return err;
   }
-  if (int err = out->Sync(); err != dos::kOk) return err;
+  if (FileStatus err = out->Sync(); !err.ok()) return err;
   return out->Close();
 }
 
@@ -150,17 +156,19 @@ bool KeepPrevious(Console& console, DisplayPair::Files& files) {
   FileSystem& fs = *files.Fs;
   const std::string target = files.Plain.Target.str();
   const std::string backup = files.Backup.str();
-  fs.Remove(backup);  // one left by a run that died
-  int err = fs.Link(target, backup);
-  if (err == dos::kOk) {
+  // One left by a run that died; should it stay, the link fails and the
+  // copy replaces it.
+  fs.Remove(backup).Ignore("a backup that stays is replaced below");
+  FileStatus err = fs.Link(target, backup);
+  if (err.ok()) {
     files.BackupCreated = true;
     return true;
   }
   if (IsMissing(err)) return false;
   err = CopyFile(fs, target, backup, &files.BackupCreated);
-  if (err == dos::kOk) return true;
+  if (err.ok()) return true;
   if (IsMissing(err) && !files.BackupCreated) return false;
-  FailRun(console, err, site::kDisplayKeepPlain);
+  FailRun(console, err.number(), site::kDisplayKeepPlain);
 }
 
 // After the plain file has moved in and the colour file could not: the
@@ -168,12 +176,13 @@ bool KeepPrevious(Console& console, DisplayPair::Files& files) {
 // there was none. Should even that fail, the previous plain file stays
 // under the backup's name rather than being lost.
 void PutBack(DisplayPair::Files& files, bool had_previous) {
+  constexpr const char* kWhy = "the colour file's failure is the run's to report";
   FileSystem& fs = *files.Fs;
   if (!had_previous) {
-    fs.Remove(files.Plain.Target.str());
+    fs.Remove(files.Plain.Target.str()).Ignore(kWhy);
     return;
   }
-  fs.Rename(files.Backup.str(), files.Plain.Target.str());
+  fs.Rename(files.Backup.str(), files.Plain.Target.str()).Ignore(kWhy);
   files.BackupCreated = false;
 }
 
@@ -188,29 +197,29 @@ void Replace(Console& console, DisplayPair::Files& files) {
 
   // Nothing moves unless both targets can be replaced.
   for (const DisplayMember* member : {&plain, &colour}) {
-    if (int err = fs.CheckReplaceable(member->Target.str()); err != dos::kOk) {
-      FailRun(console, err, member->ReplaceSite);
+    if (FileStatus err = fs.CheckReplaceable(member->Target.str()); !err.ok()) {
+      FailRun(console, err.number(), member->ReplaceSite);
     }
   }
   const bool had_previous = KeepPrevious(console, files);
 
-  if (int err = fs.Rename(plain.Temporary.str(), plain.Target.str()); err != dos::kOk) {
-    FailRun(console, err, plain.ReplaceSite);
+  if (FileStatus err = fs.Rename(plain.Temporary.str(), plain.Target.str()); !err.ok()) {
+    FailRun(console, err.number(), plain.ReplaceSite);
   }
   plain.Created = false;
-  if (int err = fs.Rename(colour.Temporary.str(), colour.Target.str()); err != dos::kOk) {
+  if (FileStatus err = fs.Rename(colour.Temporary.str(), colour.Target.str()); !err.ok()) {
     PutBack(files, had_previous);
-    FailRun(console, err, colour.ReplaceSite);
+    FailRun(console, err.number(), colour.ReplaceSite);
   }
   colour.Created = false;
 }
 
 void DropMember(FileSystem& fs, DisplayMember& member) {
   if (member.File) {
-    member.File->Close();
+    member.File->Close().Ignore("the pair is dropped: a failure that ended the run is reported already");
     member.File.reset();
   }
-  if (member.Created) fs.Remove(member.Temporary.str());
+  if (member.Created) fs.Remove(member.Temporary.str()).Ignore("the next run replaces a temporary that stays");
   member.Created = false;
 }
 
@@ -281,7 +290,7 @@ void DisplayPair::Discard() noexcept {
   try {
     DropMember(*files->Fs, files->Plain);
     DropMember(*files->Fs, files->Colour);
-    if (files->BackupCreated) files->Fs->Remove(files->Backup.str());
+    if (files->BackupCreated) files->Fs->Remove(files->Backup.str()).Ignore("the next run removes it");
     files->BackupCreated = false;
   } catch (...) {
     // Paths are built on the heap; with no memory left the temporaries

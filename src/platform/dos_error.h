@@ -1,6 +1,7 @@
 #ifndef ORVANTA_PLATFORM_DOS_ERROR_H_
 #define ORVANTA_PLATFORM_DOS_ERROR_H_
 
+#include <ostream>
 #include <string>
 
 namespace orvanta {
@@ -17,6 +18,33 @@ inline constexpr int kLockViolation = 33;  // another holder has the lock
 inline constexpr int kDiskRead = 100;   // a record read short
 inline constexpr int kDiskWrite = 101;  // a write failed or was taken in part
 }  // namespace dos
+
+/// What a file operation gives back: success, or the DOS failure number
+/// that the run reports for it. A status dropped unread is a compiler
+/// warning; a caller that has no use for a failure says so with Ignore,
+/// and why.
+class [[nodiscard]] FileStatus {
+ public:
+  /// Success.
+  constexpr FileStatus() = default;
+  /// A DOS failure number is a status; 0 is success.
+  constexpr FileStatus(int dos_number) : number_(dos_number) {}  // NOLINT: a number is a status
+
+  constexpr bool ok() const { return number_ == dos::kOk; }
+  /// The DOS failure number, 0 on success.
+  constexpr int number() const { return number_; }
+  /// Drops the status on purpose; `why` is for the reader of the call.
+  constexpr void Ignore([[maybe_unused]] const char* why) const {}
+
+  friend constexpr bool operator==(FileStatus, FileStatus) = default;
+  /// For the tests' messages (found by GoogleTest through the argument).
+  friend void PrintTo(const FileStatus& status, std::ostream* out) {
+    *out << "DOS failure " << status.number_;
+  }
+
+ private:
+  int number_ = dos::kOk;
+};
 
 /// The one table from an operating system error to a DOS failure number.
 /// `path` tells "file not found" (2) from "path not found" (3): a missing

@@ -29,22 +29,26 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// As on a real system, a file let go without Close is given up by its
+// owner, and nobody is left to hear of the close.
+constexpr const char* kDroppedUnclosed = "given up without Close";
+
 class FakeSequentialFile final : public SequentialFile {
  public:
   FakeSequentialFile(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {
     ++fs_->open_count[path_];
   }
-  ~FakeSequentialFile() override { Close(); }
-  int Read(char* buffer, std::size_t n, std::size_t* got) override {
+  ~FakeSequentialFile() override { Close().Ignore(kDroppedUnclosed); }
+  FileStatus Read(char* buffer, std::size_t n, std::size_t* got) override {
     *got = 0;
     fs_->Note("read", path_);
-    if (int err = fs_->FaultFor(fs_->read_errors, path_); err != 0) return err;
+    if (FileStatus err = fs_->FaultFor(fs_->read_errors, path_); !err.ok()) return err;
     const std::string_view bytes = fs_->TakeRead(path_, pos_, n);
     *got = bytes.copy(buffer, bytes.size());
     pos_ += *got;
     return dos::kOk;
   }
-  int Close() override {
+  FileStatus Close() override {
     if (closed_) return dos::kOk;
     closed_ = true;
     fs_->Note("close", path_);
@@ -67,12 +71,12 @@ class FakeRecordFile final : public ReadAheadRecordFile {
   FakeRecordFile(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {
     ++fs_->open_count[path_];
   }
-  ~FakeRecordFile() override { Close(); }
-  int Size(std::int64_t* bytes) override {
+  ~FakeRecordFile() override { Close().Ignore(kDroppedUnclosed); }
+  FileStatus Size(std::int64_t* bytes) override {
     *bytes = static_cast<std::int64_t>(fs_->files[path_].size());
     return dos::kOk;
   }
-  int Close() override {
+  FileStatus Close() override {
     if (closed_) return dos::kOk;
     closed_ = true;
     fs_->Note("close", path_);
@@ -82,10 +86,10 @@ class FakeRecordFile final : public ReadAheadRecordFile {
   }
 
  private:
-  int ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+  FileStatus ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
     *got = 0;
     fs_->Note("read", path_);
-    if (int err = fs_->FaultFor(fs_->read_errors, path_); err != 0) return err;
+    if (FileStatus err = fs_->FaultFor(fs_->read_errors, path_); !err.ok()) return err;
     const std::string_view bytes = fs_->TakeRead(path_, static_cast<std::size_t>(offset), n);
     *got = bytes.copy(buffer, bytes.size());
     return dos::kOk;
@@ -101,20 +105,20 @@ class FakeWritableFile final : public WritableFile {
   FakeWritableFile(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {
     ++fs_->open_count[path_];
   }
-  ~FakeWritableFile() override { Close(); }
-  int Append(std::string_view data) override {
+  ~FakeWritableFile() override { Close().Ignore(kDroppedUnclosed); }
+  FileStatus Append(std::string_view data) override {
     std::size_t taken = 0;
     fs_->Note("write", path_);
-    const int err = fs_->TakeWrite(path_, data, &taken);
+    const FileStatus err = fs_->TakeWrite(path_, data, &taken);
     fs_->files[path_].append(data.substr(0, taken));
     return err;
   }
-  int Sync() override {
+  FileStatus Sync() override {
     fs_->Note("sync", path_);
     fs_->synced.push_back(path_);
     return dos::kOk;
   }
-  int Close() override {
+  FileStatus Close() override {
     if (closed_) return dos::kOk;
     closed_ = true;
     fs_->Note("close", path_);
@@ -157,7 +161,7 @@ bool FakeFileSystem::DirectoryExists(const std::string& path) const {
   return dir.empty() || directories.count(dir) != 0;
 }
 
-int FakeFileSystem::MissingError(const std::string& path) const {
+FileStatus FakeFileSystem::MissingError(const std::string& path) const {
   return DirectoryExists(path) ? dos::kFileNotFound : dos::kPathNotFound;
 }
 
@@ -166,12 +170,12 @@ void FakeFileSystem::Note(const char* what, const std::string& path) {
   if (on_operation) on_operation();
 }
 
-int FakeFileSystem::FaultFor(const std::map<std::string, int>& faults, const std::string& path) const {
+FileStatus FakeFileSystem::FaultFor(const std::map<std::string, int>& faults, const std::string& path) const {
   const auto it = faults.find(path);
   return it == faults.end() ? dos::kOk : it->second;
 }
 
-int FakeFileSystem::TakeWrite(const std::string& path, std::string_view data, std::size_t* taken) {
+FileStatus FakeFileSystem::TakeWrite(const std::string& path, std::string_view data, std::size_t* taken) {
   *taken = 0;
   if (fail_write && fail_write(path)) return dos::kDiskWrite;
   if (write_budget < 0) {
@@ -201,54 +205,54 @@ std::optional<std::string> FakeFileSystem::Resolve(const std::string& path, Name
   return std::nullopt;
 }
 
-int FakeFileSystem::OpenSequential(const std::string& dos_path, NameMatch match,
+FileStatus FakeFileSystem::OpenSequential(const std::string& dos_path, NameMatch match,
                                    std::unique_ptr<SequentialFile>* file) {
   const std::string path = FakePath(dos_path);
   Note("open", path);
   const auto found = Resolve(path, match);
   if (!found) return MissingError(path);
-  if (int err = FaultFor(open_errors, *found); err != 0) return err;
+  if (FileStatus err = FaultFor(open_errors, *found); !err.ok()) return err;
   *file = std::make_unique<FakeSequentialFile>(this, *found);
   return dos::kOk;
 }
 
-int FakeFileSystem::OpenRecords(const std::string& dos_path, NameMatch match,
+FileStatus FakeFileSystem::OpenRecords(const std::string& dos_path, NameMatch match,
                                 std::unique_ptr<RecordFile>* file) {
   const std::string path = FakePath(dos_path);
   Note("open", path);
   const auto found = Resolve(path, match);
   if (!found) return MissingError(path);
-  if (int err = FaultFor(open_errors, *found); err != 0) return err;
+  if (FileStatus err = FaultFor(open_errors, *found); !err.ok()) return err;
   if (read_only.count(*found) != 0) return dos::kAccessDenied;
   *file = std::make_unique<FakeRecordFile>(this, *found);
   return dos::kOk;
 }
 
-int FakeFileSystem::Create(const std::string& dos_path, std::unique_ptr<WritableFile>* file) {
+FileStatus FakeFileSystem::Create(const std::string& dos_path, std::unique_ptr<WritableFile>* file) {
   const std::string path = FakePath(dos_path);
   Note("create", path);
   if (!DirectoryExists(path)) return dos::kPathNotFound;
-  if (int err = FaultFor(open_errors, path); err != 0) return err;
+  if (FileStatus err = FaultFor(open_errors, path); !err.ok()) return err;
   if (read_only.count(path) != 0) return dos::kAccessDenied;
   files[path].clear();
   *file = std::make_unique<FakeWritableFile>(this, path);
   return dos::kOk;
 }
 
-int FakeFileSystem::Remove(const std::string& dos_path) {
+FileStatus FakeFileSystem::Remove(const std::string& dos_path) {
   const std::string path = FakePath(dos_path);
   Note("remove", path);
-  if (int err = FaultFor(remove_errors, path); err != 0) return err;
+  if (FileStatus err = FaultFor(remove_errors, path); !err.ok()) return err;
   if (files.erase(path) == 0) return MissingError(path);
   return dos::kOk;
 }
 
-int FakeFileSystem::Rename(const std::string& dos_from, const std::string& dos_to) {
+FileStatus FakeFileSystem::Rename(const std::string& dos_from, const std::string& dos_to) {
   const std::string from = FakePath(dos_from);
   const std::string to = FakePath(dos_to);
   Note("rename", to);
-  if (int err = FaultFor(rename_errors, to); err != 0) return err;
-  if (int err = FaultFor(rename_from_errors, from); err != 0) return err;
+  if (FileStatus err = FaultFor(rename_errors, to); !err.ok()) return err;
+  if (FileStatus err = FaultFor(rename_from_errors, from); !err.ok()) return err;
   const auto it = files.find(from);
   if (it == files.end()) return MissingError(from);
   if (directories.count(to) != 0) return dos::kAccessDenied;
@@ -258,11 +262,11 @@ int FakeFileSystem::Rename(const std::string& dos_from, const std::string& dos_t
   return dos::kOk;
 }
 
-int FakeFileSystem::Link(const std::string& dos_from, const std::string& dos_to) {
+FileStatus FakeFileSystem::Link(const std::string& dos_from, const std::string& dos_to) {
   const std::string from = FakePath(dos_from);
   const std::string to = FakePath(dos_to);
   Note("link", to);
-  if (int err = FaultFor(link_errors, to); err != 0) return err;
+  if (FileStatus err = FaultFor(link_errors, to); !err.ok()) return err;
   const auto it = files.find(from);
   if (it == files.end()) return MissingError(from);
   if (files.count(to) != 0 || directories.count(to) != 0) return dos::kAccessDenied;
@@ -271,15 +275,15 @@ int FakeFileSystem::Link(const std::string& dos_from, const std::string& dos_to)
   return dos::kOk;
 }
 
-int FakeFileSystem::CheckReplaceable(const std::string& dos_path) {
+FileStatus FakeFileSystem::CheckReplaceable(const std::string& dos_path) {
   const std::string path = FakePath(dos_path);
   Note("check", path);
   return directories.count(path) != 0 ? dos::kAccessDenied : dos::kOk;
 }
 
-int FakeFileSystem::TryLock(const std::string& dos_path, std::unique_ptr<FileLock>* lock) {
+FileStatus FakeFileSystem::TryLock(const std::string& dos_path, std::unique_ptr<FileLock>* lock) {
   const std::string path = FakePath(dos_path);
-  if (int err = FaultFor(lock_errors, path); err != 0) return err;
+  if (FileStatus err = FaultFor(lock_errors, path); !err.ok()) return err;
   if (!DirectoryExists(path)) return dos::kPathNotFound;
   if (locks_held.count(path) != 0) return dos::kLockViolation;
   lock_files.insert(path);

@@ -75,26 +75,26 @@ class FakeFileSystem final : public FileSystem {
   void AddFile(const std::string& path, std::string contents);
   void AddDirectory(const std::string& path);
 
-  int OpenSequential(const std::string& path, NameMatch match,
-                     std::unique_ptr<SequentialFile>* file) override;
-  int OpenRecords(const std::string& path, NameMatch match, std::unique_ptr<RecordFile>* file) override;
-  int Create(const std::string& path, std::unique_ptr<WritableFile>* file) override;
-  int Remove(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Link(const std::string& from, const std::string& to) override;
-  int CheckReplaceable(const std::string& path) override;
-  int TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
+  FileStatus OpenSequential(const std::string& path, NameMatch match,
+                            std::unique_ptr<SequentialFile>* file) override;
+  FileStatus OpenRecords(const std::string& path, NameMatch match, std::unique_ptr<RecordFile>* file) override;
+  FileStatus Create(const std::string& path, std::unique_ptr<WritableFile>* file) override;
+  FileStatus Remove(const std::string& path) override;
+  FileStatus Rename(const std::string& from, const std::string& to) override;
+  FileStatus Link(const std::string& from, const std::string& to) override;
+  FileStatus CheckReplaceable(const std::string& path) override;
+  FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
 
   // Used by the fake files.
   void Note(const char* what, const std::string& path);
-  int FaultFor(const std::map<std::string, int>& faults, const std::string& path) const;
-  int TakeWrite(const std::string& path, std::string_view data, std::size_t* taken);
+  FileStatus FaultFor(const std::map<std::string, int>& faults, const std::string& path) const;
+  FileStatus TakeWrite(const std::string& path, std::string_view data, std::size_t* taken);
   /// The bytes of `path` from `offset` that one read of `n` gives.
   std::string_view TakeRead(const std::string& path, std::size_t offset, std::size_t n);
 
  private:
   bool DirectoryExists(const std::string& path) const;
-  int MissingError(const std::string& path) const;
+  FileStatus MissingError(const std::string& path) const;
   std::optional<std::string> Resolve(const std::string& path, NameMatch match) const;
 };
 

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_error.h"
+
 namespace orvanta {
 
-// Every call returns a DOS failure number (platform/dos_error.h), 0 on
-// success. Paths are given as the configuration writes them: on POSIX a
+// Every call returns a FileStatus: success, or the DOS failure number
+// (platform/dos_error.h). Paths are given as the configuration writes them: on POSIX a
 // backslash is a directory separator, as on DOS.
 
 /// A file read from its start to its end.
@@ -18,28 +20,28 @@ class SequentialFile {
  public:
   virtual ~SequentialFile() = default;
   /// Reads up to `n` bytes; `*got` is 0 only at the end of the file.
-  virtual int Read(char* buffer, std::size_t n, std::size_t* got) = 0;
-  virtual int Close() = 0;
+  virtual FileStatus Read(char* buffer, std::size_t n, std::size_t* got) = 0;
+  virtual FileStatus Close() = 0;
 };
 
 /// A file of fixed-size records, read at any place.
 class RecordFile {
  public:
   virtual ~RecordFile() = default;
-  virtual int Size(std::int64_t* bytes) = 0;
+  virtual FileStatus Size(std::int64_t* bytes) = 0;
   /// Reads up to `n` bytes at `offset`, fewer only at the end of the file,
   /// and points `*bytes` at them where the file keeps them, without a copy:
   /// they stay as they are until the next read or Close.
-  virtual int ReadInPlace(std::int64_t offset, std::size_t n, std::string_view* bytes) = 0;
+  virtual FileStatus ReadInPlace(std::int64_t offset, std::size_t n, std::string_view* bytes) = 0;
   /// Reads up to `n` bytes at `offset` into `buffer`; fewer only at the end
   /// of the file.
-  int ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) {
+  FileStatus ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) {
     std::string_view bytes;
-    const int err = ReadInPlace(offset, n, &bytes);
+    const FileStatus err = ReadInPlace(offset, n, &bytes);
     *got = bytes.copy(buffer, bytes.size());
     return err;
   }
-  virtual int Close() = 0;
+  virtual FileStatus Close() = 0;
 };
 
 /// A file being written from its start.
@@ -47,10 +49,10 @@ class WritableFile {
  public:
   virtual ~WritableFile() = default;
   /// Every byte or a failure: a write taken only in part is dos::kDiskWrite.
-  virtual int Append(std::string_view data) = 0;
-  /// Forces what was written to the disk.
-  virtual int Sync() = 0;
-  virtual int Close() = 0;
+  virtual FileStatus Append(std::string_view data) = 0;
+  /// Forces what was written to the disk; any failure is dos::kDiskWrite.
+  virtual FileStatus Sync() = 0;
+  virtual FileStatus Close() = 0;
 };
 
 /// How the last component of a path is matched to the names on the disk.
@@ -72,33 +74,33 @@ class FileLock {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  virtual int OpenSequential(const std::string& path, NameMatch match,
-                             std::unique_ptr<SequentialFile>* file) = 0;
+  virtual FileStatus OpenSequential(const std::string& path, NameMatch match,
+                                    std::unique_ptr<SequentialFile>* file) = 0;
   /// Opens for reading and writing, as the host BBS's own files are opened;
   /// nothing is ever written.
-  virtual int OpenRecords(const std::string& path, NameMatch match,
-                          std::unique_ptr<RecordFile>* file) = 0;
+  virtual FileStatus OpenRecords(const std::string& path, NameMatch match,
+                                 std::unique_ptr<RecordFile>* file) = 0;
   /// Creates the file empty, replacing one of that name.
-  virtual int Create(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
+  virtual FileStatus Create(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
   /// A file that does not exist is dos::kFileNotFound (or kPathNotFound).
-  virtual int Remove(const std::string& path) = 0;
+  virtual FileStatus Remove(const std::string& path) = 0;
   /// Puts `from` in the place of `to`, replacing it in one step: a reader
   /// of `to` finds the old file or the new one, never neither.
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual FileStatus Rename(const std::string& from, const std::string& to) = 0;
   /// Gives the file `from` the second name `to`, which must not exist (a
   /// hard link). A file system without links refuses with a failure; the
   /// caller copies instead.
-  virtual int Link(const std::string& from, const std::string& to) = 0;
+  virtual FileStatus Link(const std::string& from, const std::string& to) = 0;
   /// Whether a file renamed onto `path` can take its place: kOk when
   /// nothing is there or a file is, else the failure the rename would give
   /// (a directory: dos::kAccessDenied). Nothing is changed.
-  virtual int CheckReplaceable(const std::string& path) = 0;
+  virtual FileStatus CheckReplaceable(const std::string& path) = 0;
   /// Takes the exclusive advisory lock on `path` without waiting, creating
   /// the lock file empty if there is none (it is never removed, as another
   /// run may be waiting on it). kOk with `*lock` set; dos::kLockViolation
   /// while another holder has it; any other failure when the lock cannot
   /// be had at all (a file system that refuses locks).
-  virtual int TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
+  virtual FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
 };
 
 /// The real file system of this machine.

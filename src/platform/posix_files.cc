@@ -45,7 +45,7 @@ std::optional<std::string> FindFoldingCase(const std::string& path) {
 }
 
 // Opens `path`, falling back to a case-folded match of its last component.
-int OpenNative(const std::string& dos_path, NameMatch match, int flags, int* fd) {
+FileStatus OpenNative(const std::string& dos_path, NameMatch match, int flags, int* fd) {
   const std::string path = NativePath(dos_path);
   *fd = ::open(path.c_str(), flags | O_CLOEXEC);
   if (*fd >= 0) return dos::kOk;
@@ -61,7 +61,11 @@ int OpenNative(const std::string& dos_path, NameMatch match, int flags, int* fd)
   return DosErrorFromErrno(err, path);
 }
 
-int CloseFd(int* fd) {
+// A file let go without Close has been given up by its owner, after a
+// failure of its own or of the run: nobody is left to hear of the close.
+constexpr const char* kDroppedUnclosed = "given up without Close";
+
+FileStatus CloseFd(int* fd) {
   if (*fd < 0) return dos::kOk;
   const int rc = ::close(*fd);
   *fd = -1;
@@ -71,8 +75,8 @@ int CloseFd(int* fd) {
 class PosixSequentialFile final : public SequentialFile {
  public:
   explicit PosixSequentialFile(int fd) : fd_(fd) {}
-  ~PosixSequentialFile() override { CloseFd(&fd_); }
-  int Read(char* buffer, std::size_t n, std::size_t* got) override {
+  ~PosixSequentialFile() override { CloseFd(&fd_).Ignore(kDroppedUnclosed); }
+  FileStatus Read(char* buffer, std::size_t n, std::size_t* got) override {
     *got = 0;
     for (;;) {
       const ssize_t rc = ::read(fd_, buffer, n);
@@ -83,7 +87,7 @@ class PosixSequentialFile final : public SequentialFile {
       if (errno != EINTR) return DosErrorFromErrno(errno, "");
     }
   }
-  int Close() override { return CloseFd(&fd_); }
+  FileStatus Close() override { return CloseFd(&fd_); }
 
  private:
   int fd_;
@@ -92,19 +96,19 @@ class PosixSequentialFile final : public SequentialFile {
 class PosixRecordFile final : public ReadAheadRecordFile {
  public:
   explicit PosixRecordFile(int fd) : fd_(fd) {}
-  ~PosixRecordFile() override { CloseFd(&fd_); }
+  ~PosixRecordFile() override { CloseFd(&fd_).Ignore(kDroppedUnclosed); }
 
-  int Size(std::int64_t* bytes) override {
+  FileStatus Size(std::int64_t* bytes) override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno, "");
     *bytes = st.st_size;
     return dos::kOk;
   }
 
-  int Close() override { return CloseFd(&fd_); }
+  FileStatus Close() override { return CloseFd(&fd_); }
 
  private:
-  int ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+  FileStatus ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
     for (;;) {
       const ssize_t rc = ::pread(fd_, buffer, n, offset);
       if (rc >= 0) {
@@ -121,9 +125,9 @@ class PosixRecordFile final : public ReadAheadRecordFile {
 class PosixWritableFile final : public WritableFile {
  public:
   explicit PosixWritableFile(int fd) : fd_(fd) {}
-  ~PosixWritableFile() override { CloseFd(&fd_); }
+  ~PosixWritableFile() override { CloseFd(&fd_).Ignore(kDroppedUnclosed); }
 
-  int Append(std::string_view data) override {
+  FileStatus Append(std::string_view data) override {
     while (!data.empty()) {
       const ssize_t rc = ::write(fd_, data.data(), data.size());
       if (rc < 0 && errno == EINTR) continue;
@@ -133,9 +137,9 @@ class PosixWritableFile final : public WritableFile {
     return dos::kOk;
   }
 
-  int Sync() override { return ::fsync(fd_) == 0 ? dos::kOk : dos::kDiskWrite; }
+  FileStatus Sync() override { return ::fsync(fd_) == 0 ? dos::kOk : dos::kDiskWrite; }
 
-  int Close() override { return CloseFd(&fd_); }
+  FileStatus Close() override { return CloseFd(&fd_); }
 
  private:
   int fd_;
@@ -147,7 +151,7 @@ class PosixWritableFile final : public WritableFile {
 class PosixFileLock final : public FileLock {
  public:
   explicit PosixFileLock(int fd) : fd_(fd) {}
-  ~PosixFileLock() override { CloseFd(&fd_); }
+  ~PosixFileLock() override { CloseFd(&fd_).Ignore("the lock goes with the descriptor, closed or not"); }
 
  private:
   int fd_;
@@ -155,7 +159,7 @@ class PosixFileLock final : public FileLock {
 
 // Opens the lock file for writing, creating it; one left read-only by
 // another user still locks when opened for reading.
-int OpenLockFile(const std::string& native, int* fd) {
+FileStatus OpenLockFile(const std::string& native, int* fd) {
   *fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (*fd < 0 && errno == EACCES) *fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
   return *fd >= 0 ? dos::kOk : DosErrorFromErrno(errno, native);
@@ -163,23 +167,23 @@ int OpenLockFile(const std::string& native, int* fd) {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  int OpenSequential(const std::string& path, NameMatch match,
+  FileStatus OpenSequential(const std::string& path, NameMatch match,
                      std::unique_ptr<SequentialFile>* file) override {
     int fd = -1;
-    if (int err = OpenNative(path, match, O_RDONLY, &fd); err != dos::kOk) return err;
-    if (int err = RefuseDirectory(fd); err != dos::kOk) return err;
+    if (FileStatus err = OpenNative(path, match, O_RDONLY, &fd); !err.ok()) return err;
+    if (FileStatus err = RefuseDirectory(fd); !err.ok()) return err;
     *file = std::make_unique<PosixSequentialFile>(fd);
     return dos::kOk;
   }
 
-  int OpenRecords(const std::string& path, NameMatch match, std::unique_ptr<RecordFile>* file) override {
+  FileStatus OpenRecords(const std::string& path, NameMatch match, std::unique_ptr<RecordFile>* file) override {
     int fd = -1;
-    if (int err = OpenNative(path, match, O_RDWR, &fd); err != dos::kOk) return err;
+    if (FileStatus err = OpenNative(path, match, O_RDWR, &fd); !err.ok()) return err;
     *file = std::make_unique<PosixRecordFile>(fd);
     return dos::kOk;
   }
 
-  int Create(const std::string& path, std::unique_ptr<WritableFile>* file) override {
+  FileStatus Create(const std::string& path, std::unique_ptr<WritableFile>* file) override {
     const std::string native = NativePath(path);
     const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return DosErrorFromErrno(errno, native);
@@ -187,38 +191,38 @@ class PosixFileSystem final : public FileSystem {
     return dos::kOk;
   }
 
-  int Remove(const std::string& path) override {
+  FileStatus Remove(const std::string& path) override {
     const std::string native = NativePath(path);
     return ::unlink(native.c_str()) == 0 ? dos::kOk : DosErrorFromErrno(errno, native);
   }
 
-  int Rename(const std::string& from, const std::string& to) override {
+  FileStatus Rename(const std::string& from, const std::string& to) override {
     const std::string native_to = NativePath(to);
     if (::rename(NativePath(from).c_str(), native_to.c_str()) == 0) return dos::kOk;
     return DosErrorFromErrno(errno, native_to);
   }
 
-  int Link(const std::string& from, const std::string& to) override {
+  FileStatus Link(const std::string& from, const std::string& to) override {
     const std::string native_to = NativePath(to);
     if (::link(NativePath(from).c_str(), native_to.c_str()) == 0) return dos::kOk;
     return DosErrorFromErrno(errno, native_to);
   }
 
-  int CheckReplaceable(const std::string& path) override {
+  FileStatus CheckReplaceable(const std::string& path) override {
     const std::string native = NativePath(path);
     struct stat st {};
     if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT ? dos::kOk : DosErrorFromErrno(errno, native);
     return S_ISDIR(st.st_mode) ? dos::kAccessDenied : dos::kOk;
   }
 
-  int TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+  FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     const std::string native = NativePath(path);
     int fd = -1;
-    if (int err = OpenLockFile(native, &fd); err != dos::kOk) return err;
+    if (FileStatus err = OpenLockFile(native, &fd); !err.ok()) return err;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      CloseFd(&fd);
+      CloseFd(&fd).Ignore("the lock's failure is the one to report");
       return err == EWOULDBLOCK ? dos::kLockViolation : DosErrorFromErrno(err, native);
     }
     *lock = std::make_unique<PosixFileLock>(fd);
@@ -226,11 +230,11 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
-  static int RefuseDirectory(int fd) {
+  static FileStatus RefuseDirectory(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       int copy = fd;
-      CloseFd(&copy);
+      CloseFd(&copy).Ignore("the directory is the failure to report");
       return dos::kAccessDenied;
     }
     return dos::kOk;

@@ -188,8 +188,8 @@ TEST(PosixFiles, AReadOnlyUserFileIsRefused) {
     auto files = NewPosixFileSystem();
     std::unique_ptr<RecordFile> records;
     std::unique_ptr<SequentialFile> text;
-    return std::vector<int>{files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &records),
-                            files->OpenSequential(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &text)};
+    return std::vector<int>{files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &records).number(),
+                            files->OpenSequential(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &text).number()};
   });
   if (numbers.empty()) GTEST_SKIP() << "running as root, with no way to drop to an ordinary user";
   EXPECT_EQ(numbers, (std::vector<int>{dos::kAccessDenied, dos::kOk})) << "records, then text";

@@ -9,7 +9,7 @@ namespace orvanta {
 
 ReadAheadRecordFile::ReadAheadRecordFile(std::size_t block_size) : block_(block_size == 0 ? 1 : block_size) {}
 
-int ReadAheadRecordFile::ReadInPlace(std::int64_t offset, std::size_t n, std::string_view* bytes) {
+FileStatus ReadAheadRecordFile::ReadInPlace(std::int64_t offset, std::size_t n, std::string_view* bytes) {
   if (offset >= block_start_ &&
       offset + static_cast<std::int64_t>(n) <= block_start_ + static_cast<std::int64_t>(block_length_)) {
     *bytes = std::string_view(block_.data() + (offset - block_start_), n);
@@ -18,7 +18,7 @@ int ReadAheadRecordFile::ReadInPlace(std::int64_t offset, std::size_t n, std::st
   return Refill(offset, n, bytes);
 }
 
-int ReadAheadRecordFile::Refill(std::int64_t offset, std::size_t n, std::string_view* bytes) {
+FileStatus ReadAheadRecordFile::Refill(std::int64_t offset, std::size_t n, std::string_view* bytes) {
   *bytes = {};
   // What the block holds from `offset` on moves to its front, so that the
   // file is still read once, block after block.
@@ -33,9 +33,9 @@ int ReadAheadRecordFile::Refill(std::int64_t offset, std::size_t n, std::string_
   block_length_ = kept;
   while (block_length_ < n) {
     std::size_t got = 0;
-    const int err = ReadBlock(offset + static_cast<std::int64_t>(block_length_), block_.data() + block_length_,
-                              block_.size() - block_length_, &got);
-    if (err != dos::kOk) {
+    const FileStatus err = ReadBlock(offset + static_cast<std::int64_t>(block_length_),
+                                     block_.data() + block_length_, block_.size() - block_length_, &got);
+    if (!err.ok()) {
       block_length_ = 0;
       return err;
     }

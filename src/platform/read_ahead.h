@@ -18,18 +18,18 @@ class ReadAheadRecordFile : public RecordFile {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
-  int ReadInPlace(std::int64_t offset, std::size_t n, std::string_view* bytes) final;
+  FileStatus ReadInPlace(std::int64_t offset, std::size_t n, std::string_view* bytes) final;
 
  protected:
   explicit ReadAheadRecordFile(std::size_t block_size = kBlockSize);
   /// Reads up to `n` bytes at `offset`; `*got` is 0 only at the end of the
-  /// file. Returns a DOS failure number.
-  virtual int ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) = 0;
+  /// file.
+  virtual FileStatus ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) = 0;
 
  private:
   /// ReadInPlace of what the block does not hold: the block then starts at
   /// `offset` and holds `n` bytes, or all up to the end of the file.
-  int Refill(std::int64_t offset, std::size_t n, std::string_view* bytes);
+  FileStatus Refill(std::int64_t offset, std::size_t n, std::string_view* bytes);
 
   std::vector<char> block_;
   std::int64_t block_start_ = 0;

@@ -17,18 +17,18 @@ class MemoryRecordFile final : public ReadAheadRecordFile {
  public:
   MemoryRecordFile(std::string contents, std::size_t block_size)
       : ReadAheadRecordFile(block_size), contents_(std::move(contents)) {}
-  int Size(std::int64_t* bytes) override {
+  FileStatus Size(std::int64_t* bytes) override {
     *bytes = static_cast<std::int64_t>(contents_.size());
     return dos::kOk;
   }
-  int Close() override { return dos::kOk; }
+  FileStatus Close() override { return dos::kOk; }
 
   int block_reads = 0;
   std::size_t bytes_read = 0;
   int fail_with = dos::kOk;
 
  private:
-  int ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+  FileStatus ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
     ++block_reads;
     if (fail_with != dos::kOk) return fail_with;
     const auto at = static_cast<std::size_t>(offset);

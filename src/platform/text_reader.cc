@@ -35,7 +35,7 @@ std::uint64_t CrBits(const char* p, std::size_t n) {
 TextReader::TextReader(std::unique_ptr<SequentialFile> file, std::size_t buffer_size)
     : file_(std::move(file)), buffer_(buffer_size == 0 ? 1 : buffer_size) {}
 
-int TextReader::Fill() {
+FileStatus TextReader::Fill() {
   pos_ = 0;
   length_ = 0;
   cr_window_ = kNoCr;
@@ -44,7 +44,7 @@ int TextReader::Fill() {
     return dos::kOk;
   }
   std::size_t got = 0;
-  if (int err = file_->Read(buffer_.data(), buffer_.size(), &got); err != dos::kOk) return err;
+  if (FileStatus err = file_->Read(buffer_.data(), buffer_.size(), &got); !err.ok()) return err;
   length_ = got;
   if (got == 0) ended_ = true;
   if (const void* mark = std::memchr(buffer_.data(), 0x1A, length_)) {
@@ -54,7 +54,7 @@ int TextReader::Fill() {
   return dos::kOk;
 }
 
-int TextReader::SkipLineFeed() {
+FileStatus TextReader::SkipLineFeed() {
   if (!after_cr_) return dos::kOk;
   if (pos_ < length_) {  // the usual case: the next byte is in the buffer
     if (buffer_[pos_] == '\n') ++pos_;
@@ -62,29 +62,29 @@ int TextReader::SkipLineFeed() {
     return dos::kOk;
   }
   if (!ended_) {
-    if (int err = Fill(); err != dos::kOk) return err;
+    if (FileStatus err = Fill(); !err.ok()) return err;
   }
   if (pos_ < length_ && buffer_[pos_] == '\n') ++pos_;
   after_cr_ = false;
   return dos::kOk;
 }
 
-int TextReader::AtEndAfterBuffer(bool* at_end) {
-  if (int err = SkipLineFeed(); err != dos::kOk) return err;
+FileStatus TextReader::AtEndAfterBuffer(bool* at_end) {
+  if (FileStatus err = SkipLineFeed(); !err.ok()) return err;
   while (pos_ == length_ && !ended_) {
-    if (int err = Fill(); err != dos::kOk) return err;
+    if (FileStatus err = Fill(); !err.ok()) return err;
   }
   *at_end = pos_ == length_;
   return dos::kOk;
 }
 
-int TextReader::ReadLine(Str255* line) {
+FileStatus TextReader::ReadLine(Str255* line) {
   line->Clear();
-  if (int err = SkipLineFeed(); err != dos::kOk) return err;
+  if (FileStatus err = SkipLineFeed(); !err.ok()) return err;
   for (;;) {
     if (pos_ == length_) {
       if (ended_) return dos::kOk;
-      if (int err = Fill(); err != dos::kOk) return err;
+      if (FileStatus err = Fill(); !err.ok()) return err;
       continue;
     }
     const char* start = buffer_.data() + pos_;
@@ -118,8 +118,8 @@ std::size_t TextReader::NextCr() {
   return kNoCr;
 }
 
-int TextReader::ReadLine(std::string_view* line) {
-  if (int err = SkipLineFeed(); err != dos::kOk) return err;
+FileStatus TextReader::ReadLine(std::string_view* line) {
+  if (FileStatus err = SkipLineFeed(); !err.ok()) return err;
   if (pos_ < length_) {
     if (const std::size_t cr = NextCr(); cr != kNoCr) {
       const char* start = buffer_.data() + pos_;
@@ -134,16 +134,16 @@ int TextReader::ReadLine(std::string_view* line) {
     }
   }
   // The line runs on past what is in the buffer: gathered as usual.
-  const int err = ReadLine(&carried_);
+  const FileStatus err = ReadLine(&carried_);
   *line = carried_.view();
   return err;
 }
 
-int TextReader::ReadWholeLines(std::string_view* lines) {
+FileStatus TextReader::ReadWholeLines(std::string_view* lines) {
   *lines = std::string_view();
-  if (int err = SkipLineFeed(); err != dos::kOk) return err;
+  if (FileStatus err = SkipLineFeed(); !err.ok()) return err;
   while (pos_ == length_ && !ended_) {
-    if (int err = Fill(); err != dos::kOk) return err;
+    if (FileStatus err = Fill(); !err.ok()) return err;
   }
   const std::string_view rest(buffer_.data() + pos_, length_ - pos_);
   const std::size_t last_cr = rest.rfind('\r');
@@ -154,9 +154,9 @@ int TextReader::ReadWholeLines(std::string_view* lines) {
   return dos::kOk;
 }
 
-int TextReader::Close() {
+FileStatus TextReader::Close() {
   if (!file_) return dos::kOk;
-  const int err = file_->Close();
+  const FileStatus err = file_->Close();
   file_.reset();
   return err;
 }

@@ -16,7 +16,7 @@ namespace orvanta {
 /// belongs to the line end; a lone LF is an ordinary character. Only the
 /// first 255 characters of a line are kept and the rest is skipped. The
 /// file ends at its physical end or at the first 0x1A. Reading at the end
-/// yields an empty line. Every call returns a DOS failure number.
+/// yields an empty line.
 class TextReader {
  public:
   /// The buffer that a run reads its text files through.
@@ -25,29 +25,29 @@ class TextReader {
   explicit TextReader(std::unique_ptr<SequentialFile> file, std::size_t buffer_size = kDefaultBufferSize);
 
   /// `*at_end` tells whether no character is left before the end.
-  int AtEnd(bool* at_end) {
+  FileStatus AtEnd(bool* at_end) {
     if (!after_cr_ && pos_ < length_) {  // the usual case, asked before every line
       *at_end = false;
-      return 0;
+      return dos::kOk;
     }
     return AtEndAfterBuffer(at_end);
   }
-  int ReadLine(Str255* line);
+  FileStatus ReadLine(Str255* line);
   /// As ReadLine, without copying the line where it can: `*line` shows it
   /// in the reader's own buffer, valid until the next call on the reader.
-  int ReadLine(std::string_view* line);
+  FileStatus ReadLine(std::string_view* line);
   /// The whole lines that stand in the buffer, each with the CR that ends
   /// it (and the LFs behind all but the last), as one view of the buffer,
   /// valid until the next call on the reader; the lines are not cut to 255
   /// characters. Empty when the next line does not end in the buffer: it
   /// is then read with ReadLine, or the file is at its end.
-  int ReadWholeLines(std::string_view* lines);
-  int Close();
+  FileStatus ReadWholeLines(std::string_view* lines);
+  FileStatus Close();
 
  private:
-  int AtEndAfterBuffer(bool* at_end);
-  int Fill();
-  int SkipLineFeed();
+  FileStatus AtEndAfterBuffer(bool* at_end);
+  FileStatus Fill();
+  FileStatus SkipLineFeed();
   /// Where the next CR from pos_ stands in the buffer, or -1 for none.
   std::size_t NextCr();
 

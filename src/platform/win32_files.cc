@@ -19,7 +19,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 int LastError() { return DosErrorFromWin32(::GetLastError()); }
 
-int Open(const std::string& path, DWORD access, DWORD disposition, HANDLE* handle) {
+FileStatus Open(const std::string& path, DWORD access, DWORD disposition, HANDLE* handle) {
   *handle = ::CreateFileW(WidePath(path).c_str(), access, kShareAll, nullptr, disposition,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
   // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS: it is 5,
@@ -27,7 +27,11 @@ int Open(const std::string& path, DWORD access, DWORD disposition, HANDLE* handl
   return *handle == INVALID_HANDLE_VALUE ? LastError() : dos::kOk;
 }
 
-int CloseHandleOnce(HANDLE* handle) {
+// A file let go without Close has been given up by its owner, after a
+// failure of its own or of the run: nobody is left to hear of the close.
+constexpr const char* kDroppedUnclosed = "given up without Close";
+
+FileStatus CloseHandleOnce(HANDLE* handle) {
   if (*handle == INVALID_HANDLE_VALUE) return dos::kOk;
   const BOOL ok = ::CloseHandle(*handle);
   *handle = INVALID_HANDLE_VALUE;
@@ -36,7 +40,7 @@ int CloseHandleOnce(HANDLE* handle) {
 
 // Reads up to `n` bytes at `offset`, or from where the file stands when
 // `offset` is negative; the end of the file is a read of 0 bytes.
-int ReadHandle(HANDLE handle, std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) {
+FileStatus ReadHandle(HANDLE handle, std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) {
   *got = 0;
   OVERLAPPED at{};
   if (offset >= 0) {
@@ -57,9 +61,11 @@ int ReadHandle(HANDLE handle, std::int64_t offset, char* buffer, std::size_t n, 
 class Win32SequentialFile final : public SequentialFile {
  public:
   explicit Win32SequentialFile(HANDLE handle) : handle_(handle) {}
-  ~Win32SequentialFile() override { CloseHandleOnce(&handle_); }
-  int Read(char* buffer, std::size_t n, std::size_t* got) override { return ReadHandle(handle_, -1, buffer, n, got); }
-  int Close() override { return CloseHandleOnce(&handle_); }
+  ~Win32SequentialFile() override { CloseHandleOnce(&handle_).Ignore(kDroppedUnclosed); }
+  FileStatus Read(char* buffer, std::size_t n, std::size_t* got) override {
+    return ReadHandle(handle_, -1, buffer, n, got);
+  }
+  FileStatus Close() override { return CloseHandleOnce(&handle_); }
 
  private:
   HANDLE handle_;
@@ -68,19 +74,19 @@ class Win32SequentialFile final : public SequentialFile {
 class Win32RecordFile final : public ReadAheadRecordFile {
  public:
   explicit Win32RecordFile(HANDLE handle) : handle_(handle) {}
-  ~Win32RecordFile() override { CloseHandleOnce(&handle_); }
+  ~Win32RecordFile() override { CloseHandleOnce(&handle_).Ignore(kDroppedUnclosed); }
 
-  int Size(std::int64_t* bytes) override {
+  FileStatus Size(std::int64_t* bytes) override {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(handle_, &size)) return LastError();
     *bytes = size.QuadPart;
     return dos::kOk;
   }
 
-  int Close() override { return CloseHandleOnce(&handle_); }
+  FileStatus Close() override { return CloseHandleOnce(&handle_); }
 
  private:
-  int ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+  FileStatus ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
     return ReadHandle(handle_, offset, buffer, n, got);
   }
 
@@ -90,10 +96,10 @@ class Win32RecordFile final : public ReadAheadRecordFile {
 class Win32WritableFile final : public WritableFile {
  public:
   explicit Win32WritableFile(HANDLE handle) : handle_(handle) {}
-  ~Win32WritableFile() override { CloseHandleOnce(&handle_); }
+  ~Win32WritableFile() override { CloseHandleOnce(&handle_).Ignore(kDroppedUnclosed); }
 
   // A full disk, like any failed or partial write, is 101.
-  int Append(std::string_view data) override {
+  FileStatus Append(std::string_view data) override {
     while (!data.empty()) {
       const DWORD n = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
       DWORD written = 0;
@@ -103,9 +109,9 @@ class Win32WritableFile final : public WritableFile {
     return dos::kOk;
   }
 
-  int Sync() override { return ::FlushFileBuffers(handle_) ? dos::kOk : dos::kDiskWrite; }
+  FileStatus Sync() override { return ::FlushFileBuffers(handle_) ? dos::kOk : dos::kDiskWrite; }
 
-  int Close() override { return CloseHandleOnce(&handle_); }
+  FileStatus Close() override { return CloseHandleOnce(&handle_); }
 
  private:
   HANDLE handle_;
@@ -182,7 +188,7 @@ bool HeldOpen(Win32FileCalls& calls, DWORD err, const std::wstring& target) {
 // A file that a node holds open without letting it be replaced cannot take
 // a rename: found here before anything moves, after waiting for the node
 // as the rename would.
-int WaitUntilReplaceable(const std::wstring& target) {
+FileStatus WaitUntilReplaceable(const std::wstring& target) {
   for (int tries = 1;; ++tries) {
     const HANDLE file = ::CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
@@ -202,7 +208,7 @@ int WaitUntilReplaceable(const std::wstring& target) {
 class Win32FileLock final : public FileLock {
  public:
   explicit Win32FileLock(HANDLE handle) : handle_(handle) {}
-  ~Win32FileLock() override { CloseHandleOnce(&handle_); }
+  ~Win32FileLock() override { CloseHandleOnce(&handle_).Ignore("the lock goes with the handle, closed or not"); }
 
  private:
   HANDLE handle_;
@@ -210,8 +216,8 @@ class Win32FileLock final : public FileLock {
 
 // Opens the lock file for writing, creating it; one left read-only still
 // locks when opened for reading.
-int OpenLockFile(const std::string& path, HANDLE* handle) {
-  const int err = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, handle);
+FileStatus OpenLockFile(const std::string& path, HANDLE* handle) {
+  const FileStatus err = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, handle);
   if (err != dos::kAccessDenied) return err;
   return Open(path, GENERIC_READ, OPEN_EXISTING, handle);
 }
@@ -222,28 +228,28 @@ class Win32FileSystem final : public FileSystem {
  public:
   explicit Win32FileSystem(Win32FileCalls* calls) : calls_(*calls) {}
 
-  int OpenSequential(const std::string& path, NameMatch, std::unique_ptr<SequentialFile>* file) override {
+  FileStatus OpenSequential(const std::string& path, NameMatch, std::unique_ptr<SequentialFile>* file) override {
     HANDLE handle;
-    if (int err = Open(path, GENERIC_READ, OPEN_EXISTING, &handle); err != dos::kOk) return err;
+    if (FileStatus err = Open(path, GENERIC_READ, OPEN_EXISTING, &handle); !err.ok()) return err;
     *file = std::make_unique<Win32SequentialFile>(handle);
     return dos::kOk;
   }
 
-  int OpenRecords(const std::string& path, NameMatch, std::unique_ptr<RecordFile>* file) override {
+  FileStatus OpenRecords(const std::string& path, NameMatch, std::unique_ptr<RecordFile>* file) override {
     HANDLE handle;
-    if (int err = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, &handle); err != dos::kOk) return err;
+    if (FileStatus err = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, &handle); !err.ok()) return err;
     *file = std::make_unique<Win32RecordFile>(handle);
     return dos::kOk;
   }
 
-  int Create(const std::string& path, std::unique_ptr<WritableFile>* file) override {
+  FileStatus Create(const std::string& path, std::unique_ptr<WritableFile>* file) override {
     HANDLE handle;
-    if (int err = Open(path, GENERIC_WRITE, CREATE_ALWAYS, &handle); err != dos::kOk) return err;
+    if (FileStatus err = Open(path, GENERIC_WRITE, CREATE_ALWAYS, &handle); !err.ok()) return err;
     *file = std::make_unique<Win32WritableFile>(handle);
     return dos::kOk;
   }
 
-  int Remove(const std::string& path) override {
+  FileStatus Remove(const std::string& path) override {
     return ::DeleteFileW(WidePath(path).c_str()) ? dos::kOk : LastError();
   }
 
@@ -254,7 +260,7 @@ class Win32FileSystem final : public FileSystem {
   // Where that is not to be had, the usual move; a node that shows the
   // target holds it open only a moment, and may not let it be replaced
   // meanwhile: the move is then tried again for a while.
-  int Rename(const std::string& from, const std::string& to) override {
+  FileStatus Rename(const std::string& from, const std::string& to) override {
     const std::wstring wide_from = WidePath(from), wide_to = WidePath(to);
     const std::wstring full_to = FullPath(wide_to);
     for (int tries = 1;; ++tries) {
@@ -270,12 +276,12 @@ class Win32FileSystem final : public FileSystem {
     }
   }
 
-  int Link(const std::string& from, const std::string& to) override {
+  FileStatus Link(const std::string& from, const std::string& to) override {
     return ::CreateHardLinkW(WidePath(to).c_str(), WidePath(from).c_str(), nullptr) ? dos::kOk : LastError();
   }
 
   // MoveFileExW replaces neither a directory nor a read-only file.
-  int CheckReplaceable(const std::string& path) override {
+  FileStatus CheckReplaceable(const std::string& path) override {
     const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD err = ::GetLastError();
@@ -287,9 +293,9 @@ class Win32FileSystem final : public FileSystem {
     return WaitUntilReplaceable(WidePath(path));
   }
 
-  int TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+  FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     HANDLE handle;
-    if (int err = OpenLockFile(path, &handle); err != dos::kOk) return err;
+    if (FileStatus err = OpenLockFile(path, &handle); !err.ok()) return err;
     // Every byte a lock can name: a run that locked fewer, or none, would
     // hold off no other.
     if (const DWORD err = calls_.Lock(handle, 0, ~std::uint64_t{0}); err != ERROR_SUCCESS) {

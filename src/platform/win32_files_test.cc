@@ -93,7 +93,7 @@ TEST(Win32Files, RefusalsHaveTheirDosNumbers) {
   std::unique_ptr<WritableFile> out;
   const struct {
     const char* what;
-    int got;
+    FileStatus got;
     int error;
   } cases[] = {
       {"missing file", files->OpenSequential(dir / "WORK\\absent", NameMatch::kFoldCase, &text), 2},

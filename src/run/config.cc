@@ -18,7 +18,7 @@ constexpr std::string_view kHelpText[] = {
 };
 
 void ReadField(Console& console, TextReader& reader, Str255* field) {
-  if (int err = reader.ReadLine(field); err != dos::kOk) FailRun(console, err, site::kConfigRead);
+  if (FileStatus err = reader.ReadLine(field); !err.ok()) FailRun(console, err.number(), site::kConfigRead);
 }
 
 [[noreturn]] void ReportUnopenable(Console& console, const Str255& path) {
@@ -32,7 +32,7 @@ void ReadField(Console& console, TextReader& reader, Str255* field) {
 void ReadConfig(FileSystem& files, Console& console, Config* config) {
   console.WriteLine("\xFB  Reading Kelvaro.cfg..");
   std::unique_ptr<SequentialFile> file;
-  if (files.OpenSequential(kConfigName, NameMatch::kFoldCase, &file) != dos::kOk) {
+  if (!files.OpenSequential(kConfigName, NameMatch::kFoldCase, &file).ok()) {
     for (std::string_view line : kHelpText) console.WriteLine(line);
     AbortRun(console);
   }
@@ -42,7 +42,7 @@ void ReadConfig(FileSystem& files, Console& console, Config* config) {
   ReadField(console, reader, &config->WorkDir);
   ReadField(console, reader, &config->DisplayBase);
   ReadField(console, reader, &config->SkipList);
-  if (int err = reader.Close(); err != dos::kOk) FailRun(console, err, site::kConfigClose);
+  if (FileStatus err = reader.Close(); !err.ok()) FailRun(console, err.number(), site::kConfigClose);
 }
 
 Inputs OpenInputs(FileSystem& files, Console& console, const Config& config) {
@@ -51,13 +51,13 @@ Inputs OpenInputs(FileSystem& files, Console& console, const Config& config) {
   inputs.LogPath = config.WorkDir + "CALLERS.LOG";
 
   console.WriteLine({"\xFB  Checking ", inputs.UsersPath, ".."});
-  if (files.OpenRecords(inputs.UsersPath.str(), NameMatch::kFoldCase, &inputs.Users) != dos::kOk) {
+  if (!files.OpenRecords(inputs.UsersPath.str(), NameMatch::kFoldCase, &inputs.Users).ok()) {
     ReportUnopenable(console, inputs.UsersPath);
   }
 
   console.WriteLine({"\xFB  Checking ", inputs.LogPath, ".."});
   std::unique_ptr<SequentialFile> log;
-  if (files.OpenSequential(inputs.LogPath.str(), NameMatch::kFoldCase, &log) != dos::kOk) {
+  if (!files.OpenSequential(inputs.LogPath.str(), NameMatch::kFoldCase, &log).ok()) {
     ReportUnopenable(console, inputs.LogPath);
   }
   inputs.Log = std::make_unique<TextReader>(std::move(log));
