@@ -46,13 +46,34 @@ class [[nodiscard]] FileStatus {
   int number_ = dos::kOk;
 };
 
-/// The one table from an operating system error to a DOS failure number.
-/// `path` tells "file not found" (2) from "path not found" (3): a missing
-/// file in a missing directory is 3.
+// The one table from an operating system's refusal to a DOS failure number,
+// for both systems: the number is the one DOS gave for the same refusal, so
+// that a run on either reports the same. Where DOS had no such refusal, the
+// nearest it had.
+//
+//   condition                         POSIX errno         Win32 error        DOS
+//   no such file, its folder exists   ENOENT              FILE_NOT_FOUND       2
+//   no such folder, or a bad name     ENOENT, ENOTDIR,    PATH_NOT_FOUND,      3
+//                                     ENAMETOOLONG        INVALID_NAME, ...
+//   too many open files               EMFILE, ENFILE      TOO_MANY_OPEN_FILES  4
+//   may not, read-only, a directory   EACCES, EPERM,      ACCESS_DENIED,       5
+//   where a file is wanted, in use    EROFS, EISDIR, ...  SHARING_VIOLATION
+//   no room on the disk, at a create, ENOSPC, EDQUOT      DISK_FULL,           5
+//   rename, link, remove or close                         HANDLE_DISK_FULL
+//   another holder has the lock       EWOULDBLOCK (lock)  LOCK_VIOLATION      33
+//   anything else                     any other           any other            5
+//
+// A full disk is 5 at a create or a rename, as DOS refused its own with 5
+// when no room was left for the new entry. A write that fails, on a full
+// disk or otherwise, is 101: the writer gives that itself (DOS took such a
+// write only in part, which the runtime reported as 101), not this table.
+
+/// The table for POSIX errno values. `path` tells "file not found" (2) from
+/// "path not found" (3): a missing file in a missing directory is 3.
 int DosErrorFromErrno(int err, const std::string& path);
 
-/// The same table for the Win32 API's error codes, on Windows. The codes
-/// that DOS had keep their numbers there, since Windows took them over.
+/// The table for the Win32 API's error codes, on Windows. The codes that
+/// DOS had keep their numbers there, since Windows took them over.
 int DosErrorFromWin32(unsigned long err);
 
 }  // namespace orvanta

@@ -41,6 +41,9 @@ int DosErrorFromErrno(int err, const std::string& path) {
     case EBUSY:
     case ETXTBSY:
       return dos::kAccessDenied;
+    case ENOSPC:  // no room for a new entry: see the table in dos_error.h
+    case EDQUOT:
+      return dos::kAccessDenied;
     default:
       return dos::kAccessDenied;
   }

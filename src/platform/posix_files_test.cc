@@ -272,7 +272,8 @@ TEST(DosErrorFromErrno, MapsEachRefusalToItsDosNumber) {
       {ETXTBSY, in_existing, 5},
       {EIO, in_existing, 5},
       {ELOOP, in_existing, 5},
-      {ENOSPC, in_existing, 5},
+      {ENOSPC, in_existing, 5},  // at a create or a rename, as on Windows
+      {EDQUOT, in_existing, 5},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DosErrorFromErrno(c.err, c.path), c.dos) << "errno " << c.err << " for " << c.path;

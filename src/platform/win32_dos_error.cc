@@ -29,11 +29,11 @@ int DosErrorFromWin32(unsigned long err) {
       return dos::kPathNotFound;
     case ERROR_TOO_MANY_OPEN_FILES:
       return dos::kTooManyOpenFiles;
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL:
-      return dos::kDiskWrite;
     case ERROR_LOCK_VIOLATION:
       return dos::kLockViolation;
+    case ERROR_HANDLE_DISK_FULL:  // no room for a new entry: see the table in dos_error.h
+    case ERROR_DISK_FULL:
+      return dos::kAccessDenied;
     case ERROR_ACCESS_DENIED:
     case ERROR_NETWORK_ACCESS_DENIED:
     case ERROR_PRIVILEGE_NOT_HELD:

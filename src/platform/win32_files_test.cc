@@ -362,8 +362,8 @@ TEST(DosErrorFromWin32, KeepsTheDosNumbersAndMapsTheRest) {
       {ERROR_FILE_EXISTS, 5},
       {ERROR_WRITE_PROTECT, 5},
       {ERROR_LOCK_VIOLATION, dos::kLockViolation},
-      {ERROR_DISK_FULL, 101},
-      {ERROR_HANDLE_DISK_FULL, 101},
+      {ERROR_DISK_FULL, 5},  // at a create or a rename, as on POSIX
+      {ERROR_HANDLE_DISK_FULL, 5},
       {ERROR_NOT_READY, 5},
       {ERROR_GEN_FAILURE, 5},
   };
