@@ -195,7 +195,7 @@ TEST(Console, EveryFailureSiteHasItsOwnPlace) {
       site::kLogRead,             site::kLogClose,             site::kDisplayCreatePlain,
       site::kDisplayCreateColour, site::kDisplayWritePlain,    site::kDisplayWriteColour,
       site::kDisplayClosePlain,   site::kDisplayCloseColour,   site::kDisplayReplacePlain,
-      site::kDisplayReplaceColour, site::kDisplayKeepPlain,
+      site::kDisplayReplaceColour, site::kDisplayKeepPlain,    site::kDisplaySyncFolder,
   };
   std::set<std::pair<int, int>> seen;
   for (const FailSite& s : sites) {

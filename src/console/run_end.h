@@ -37,6 +37,7 @@ inline constexpr FailSite kDisplayCloseColour{0x0004, 0x02C5};
 inline constexpr FailSite kDisplayKeepPlain{0x0004, 0x02D7};  // the way back for the old .BBS
 inline constexpr FailSite kDisplayReplacePlain{0x0004, 0x02E9};
 inline constexpr FailSite kDisplayReplaceColour{0x0004, 0x030E};
+inline constexpr FailSite kDisplaySyncFolder{0x0004, 0x0330};  // the pair's names to the disk
 }  // namespace site
 
 }  // namespace orvanta

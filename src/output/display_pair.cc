@@ -214,6 +214,21 @@ void Replace(Console& console, DisplayPair::Files& files) {
   colour.Created = false;
 }
 
+// The backup once the new pair is in; one that stays is removed by the
+// next run before it makes its own.
+void DropBackup(DisplayPair::Files& files) {
+  if (files.BackupCreated) files.Fs->Remove(files.Backup.str()).Ignore("the next run removes it");
+  files.BackupCreated = false;
+}
+
+// The renames reach the disk, so that a run that ends well leaves the new
+// pair after a power cut too.
+void SyncFolder(Console& console, DisplayPair::Files& files) {
+  if (FileStatus err = files.Fs->SyncFolderOf(files.Plain.Target.str()); !err.ok()) {
+    FailRun(console, err.number(), site::kDisplaySyncFolder);
+  }
+}
+
 void DropMember(FileSystem& fs, DisplayMember& member) {
   if (member.File) {
     member.File->Close().Ignore("the pair is dropped: a failure that ended the run is reported already");
@@ -281,7 +296,9 @@ void DisplayPair::Close() {
   Complete(console_, files->Plain);
   Complete(console_, files->Colour);
   Replace(console_, *files);
-  Discard();  // the backup, then the lock
+  DropBackup(*files);
+  SyncFolder(console_, *files);
+  Discard();  // the lock
 }
 
 void DisplayPair::Discard() noexcept {
@@ -290,8 +307,7 @@ void DisplayPair::Discard() noexcept {
   try {
     DropMember(*files->Fs, files->Plain);
     DropMember(*files->Fs, files->Colour);
-    if (files->BackupCreated) files->Fs->Remove(files->Backup.str()).Ignore("the next run removes it");
-    files->BackupCreated = false;
+    DropBackup(*files);
   } catch (...) {
     // Paths are built on the heap; with no memory left the temporaries
     // stay behind, to be replaced by the next run.

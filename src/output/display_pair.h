@@ -58,7 +58,8 @@ class DisplayPair {
   /// A fresh random colour, never the one this pair picked last.
   ColorCode PickColor();
   /// Completes both files, forces them to the disk and puts them in the
-  /// place of the previous pair.
+  /// place of the previous pair; returns once the folder's new names are
+  /// on the disk too, where the system allows (FileSystem::SyncFolderOf).
   void Close();
   /// Drops a pair that was not completed: closes what is open and removes
   /// the temporaries, leaving the previous pair. Safe to call at any time,

@@ -128,7 +128,30 @@ TEST(DisplayPair, ShowsItsLinesAndReplacesThePreviousPairOnlyWhenComplete) {
   EXPECT_EQ(f.platform.fs.files.size(), 2u) << "temporaries or the backup were left";
   EXPECT_EQ(f.platform.fs.synced, (std::vector<std::string>{f.kPlainTemporary, f.kColourTemporary}));
   EXPECT_EQ(f.platform.fs.closed, (std::vector<std::string>{f.kPlainTemporary, f.kColourTemporary}));
+  // The folder is synced once the pair is in and the backup gone, so a
+  // power cut after the run leaves the new pair and nothing else.
+  ASSERT_EQ(f.platform.fs.folder_syncs.size(), 1u);
+  EXPECT_EQ(f.platform.fs.folder_syncs[0].folder, "DISPLAY");
+  EXPECT_EQ(f.platform.fs.folder_syncs[0].names, (std::set<std::string>{f.kPlain, f.kColour}));
   EXPECT_EQ(f.console.screen().CursorRow(), 13);
+}
+
+// The pair is in, but a run that cannot tell it is on the disk does not
+// end as one that can.
+TEST(DisplayPair, AFolderThatDoesNotSyncEndsTheRunWithTheNewPairIn) {
+  BulletinFixture f;
+  f.platform.fs.AddFile(f.kPlain, "old plain\r\n");
+  f.platform.fs.folder_sync_errors["DISPLAY"] = dos::kDiskWrite;
+  const auto status = f.Run([&](DisplayPair& s) {
+    s.Open(f.display_base);
+    s.EmitLine(ColorCode{}, "new");
+    s.Close();
+  });
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(f.Row(13), "Runtime error 101 at 0004:0330.");
+  EXPECT_EQ(f.File(f.kPlain), "new\r\n");
+  EXPECT_EQ(f.platform.fs.files.size(), 2u) << "temporaries or the backup were left";
+  EXPECT_TRUE(f.platform.fs.locks_held.empty());
 }
 
 TEST(DisplayPair, AFirstRunCreatesBothFiles) {
@@ -352,7 +375,8 @@ TEST(DisplayPair, TheLockIsHeldFromTheFirstTemporaryToTheLastRename) {
     std::set<std::string> seen;  // at least these steps, all under the lock
   };
   const Case cases[] = {
-      {"a first run", false, [](FakeFileSystem&) {}, {"create", "write", "sync", "close", "check", "rename"}},
+      {"a first run", false, [](FakeFileSystem&) {},
+       {"create", "write", "sync", "close", "check", "rename", "sync folder"}},
       {"the previous pair kept by a link", true, [](FakeFileSystem&) {},
        {"create", "write", "check", "link", "rename", "remove"}},
       {"the previous pair kept by a copy", true,

@@ -281,6 +281,18 @@ FileStatus FakeFileSystem::CheckReplaceable(const std::string& dos_path) {
   return directories.count(path) != 0 ? dos::kAccessDenied : dos::kOk;
 }
 
+FileStatus FakeFileSystem::SyncFolderOf(const std::string& dos_path) {
+  const std::string folder = DirectoryPart(FakePath(dos_path));
+  Note("sync folder", folder);
+  if (FileStatus err = FaultFor(folder_sync_errors, folder); !err.ok()) return err;
+  FolderSync sync{folder, {}};
+  for (const auto& [name, contents] : files) {
+    if (DirectoryPart(name) == folder) sync.names.insert(name);
+  }
+  folder_syncs.push_back(std::move(sync));
+  return dos::kOk;
+}
+
 FileStatus FakeFileSystem::TryLock(const std::string& dos_path, std::unique_ptr<FileLock>* lock) {
   const std::string path = FakePath(dos_path);
   if (FileStatus err = FaultFor(lock_errors, path); !err.ok()) return err;

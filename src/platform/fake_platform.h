@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/random_source.h"
@@ -33,6 +34,8 @@ class FakeFileSystem final : public FileSystem {
   std::map<std::string, int> rename_errors;       // by target
   std::map<std::string, int> rename_from_errors;  // by source
   std::map<std::string, int> link_errors;         // by the new name
+  /// Faults of SyncFolderOf by folder ("" for the current one).
+  std::map<std::string, int> folder_sync_errors;
   /// Faults of TryLock by lock path: dos::kLockViolation is a lock that
   /// another run holds, any other number a file system refusing locks.
   std::map<std::string, int> lock_errors;
@@ -52,6 +55,13 @@ class FakeFileSystem final : public FileSystem {
   /// Paths synced, in order, and paths whose files were closed, in order.
   std::vector<std::string> synced;
   std::vector<std::string> closed;
+  /// The folders synced, in order, each with the names of the files it
+  /// held then: what a power cut after the sync leaves in it.
+  struct FolderSync {
+    std::string folder;
+    std::set<std::string> names;
+  };
+  std::vector<FolderSync> folder_syncs;
   /// Files that are open now, by path.
   std::map<std::string, int> open_count;
   /// Lock files made by TryLock, and the locks held now. Lock files are
@@ -62,7 +72,7 @@ class FakeFileSystem final : public FileSystem {
   /// Every call on the file system and its files, in order, each with
   /// whether a lock was held as it was made: "open", "read", "create",
   /// "write", "sync", "close", "remove", "rename" (by the target), "link"
-  /// (by the new name), "check", "lock" and "unlock".
+  /// (by the new name), "check", "sync folder", "lock" and "unlock".
   struct Operation {
     std::string What;
     std::string Path;
@@ -83,6 +93,7 @@ class FakeFileSystem final : public FileSystem {
   FileStatus Rename(const std::string& from, const std::string& to) override;
   FileStatus Link(const std::string& from, const std::string& to) override;
   FileStatus CheckReplaceable(const std::string& path) override;
+  FileStatus SyncFolderOf(const std::string& path) override;
   FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
 
   // Used by the fake files.

@@ -95,6 +95,11 @@ class FileSystem {
   /// nothing is there or a file is, else the failure the rename would give
   /// (a directory: dos::kAccessDenied). Nothing is changed.
   virtual FileStatus CheckReplaceable(const std::string& path) = 0;
+  /// Forces the names in the folder of the file `path` to the disk, so
+  /// that what was created, renamed or removed there stays after a power
+  /// cut; a failure is dos::kDiskWrite. Where the system gives no way to,
+  /// kOk with nothing done (see each file system).
+  virtual FileStatus SyncFolderOf(const std::string& path) = 0;
   /// Takes the exclusive advisory lock on `path` without waiting, creating
   /// the lock file empty if there is none (it is never removed, as another
   /// run may be waiting on it). kOk with `*lock` set; dos::kLockViolation

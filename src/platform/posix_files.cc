@@ -215,6 +215,23 @@ class PosixFileSystem final : public FileSystem {
     return S_ISDIR(st.st_mode) ? dos::kAccessDenied : dos::kOk;
   }
 
+  // A rename is in the folder's entries, which reach the disk only when
+  // the folder itself is synced.
+  FileStatus SyncFolderOf(const std::string& path) override {
+    const std::string native = NativePath(path);
+    const auto slash = native.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that may be written but not read cannot be opened to sync;
+    // its entries stand as the system keeps them.
+    if (fd < 0) return errno == EACCES ? dos::kOk : dos::kDiskWrite;
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    // EINVAL: a file system that has no way to sync a folder.
+    return rc == 0 || err == EINVAL ? dos::kOk : dos::kDiskWrite;
+  }
+
   FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     const std::string native = NativePath(path);
     int fd = -1;

@@ -238,6 +238,26 @@ TEST(PosixFiles, LinksAndReplaceableTargets) {
   EXPECT_EQ(files->CheckReplaceable(dir / "BULLET1.CLR"), dos::kAccessDenied);
 }
 
+// The folder of a file is synced, with a backslash as with a slash; one
+// that may be written but not read cannot be opened to sync, which is no
+// failure of the run.
+TEST(PosixFiles, SyncsTheFolderOfAFile) {
+  ScratchDir dir;
+  dir.Write("DISPLAY/BULLET1.BBS", "");
+  stdfs::create_directories(dir / "DROPBOX");
+  ::chmod((dir / "DROPBOX").c_str(), 0300);
+  const std::vector<int> numbers = AsOrdinaryUser(dir, [&dir] {
+    auto files = NewPosixFileSystem();
+    return std::vector<int>{files->SyncFolderOf(dir / "DISPLAY/BULLET1.BBS").number(),
+                            files->SyncFolderOf(dir / "DISPLAY\\BULLET1.BBS").number(),
+                            files->SyncFolderOf(dir / "DROPBOX/BULLET1.BBS").number(),
+                            files->SyncFolderOf(dir / "NODISPLAY/BULLET1.BBS").number()};
+  });
+  if (numbers.empty()) GTEST_SKIP() << "running as root, with no way to drop to an ordinary user";
+  EXPECT_EQ(numbers, (std::vector<int>{dos::kOk, dos::kOk, dos::kOk, dos::kDiskWrite}));
+  EXPECT_EQ(NewPosixFileSystem()->SyncFolderOf("BULLET1.BBS"), dos::kOk) << "the current folder";
+}
+
 // The lock belongs to the open lock file, so it holds off a second taker
 // in this process as it does another process; the file stays when it goes.
 TEST(PosixFiles, ALockIsHeldUntilItsHolderGoes) {

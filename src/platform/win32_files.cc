@@ -253,13 +253,16 @@ class Win32FileSystem final : public FileSystem {
     return ::DeleteFileW(WidePath(path).c_str()) ? dos::kOk : LastError();
   }
 
-  // One step, on the disk before it returns, as a rename is on POSIX.
+  // One step: a reader of `to` finds the old file or the new one.
   // MoveFileExW refuses to replace a file that a node has open to show it,
   // however the node shares it; Windows 10 on NTFS replaces it all the
-  // same with the POSIX rename, and the node reads on in the old file.
-  // Where that is not to be had, the usual move; a node that shows the
-  // target holds it open only a moment, and may not let it be replaced
-  // meanwhile: the move is then tried again for a while.
+  // same with the POSIX rename by handle, and the node reads on in the old
+  // file. Where that is not to be had, the usual move; a node that shows
+  // the target holds it open only a moment, and may not let it be replaced
+  // meanwhile: both are then tried again for a while. Neither waits for
+  // the new name to reach the disk: MOVEFILE_WRITE_THROUGH holds back only
+  // a move to another drive, done as a copy, until the copy is there. See
+  // SyncFolderOf.
   FileStatus Rename(const std::string& from, const std::string& to) override {
     const std::wstring wide_from = WidePath(from), wide_to = WidePath(to);
     const std::wstring full_to = FullPath(wide_to);
@@ -292,6 +295,13 @@ class Win32FileSystem final : public FileSystem {
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return dos::kAccessDenied;
     return WaitUntilReplaceable(WidePath(path));
   }
+
+  // Nothing is forced here: FlushFileBuffers is made for a file, or for a
+  // whole volume by an administrator, not for a folder, and NTFS writes a
+  // rename to its journal on its own, soon after. So on Windows kOk means
+  // that the files' bytes are on the disk (WritableFile::Sync) and the
+  // renames done; a power cut in that moment may still undo the renames.
+  FileStatus SyncFolderOf(const std::string&) override { return dos::kOk; }
 
   FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     HANDLE handle;
