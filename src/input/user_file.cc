@@ -74,7 +74,9 @@ void AddToTotals(UserTotals& totals, const UserRecord& user) {
 // once, as searching the list for every record was a tenth of the scan.
 class SkippedRecords {
  public:
-  explicit SkippedRecords(std::string_view skip_list) {
+  /// A kept string, so that the table below has room for every number.
+  explicit SkippedRecords(const Str255& list) {
+    const std::string_view skip_list = list.view();
     for (std::size_t tag = skip_list.find('#'); tag != std::string_view::npos; tag = skip_list.find('#', tag + 1)) {
       std::int64_t number = 0;
       for (std::size_t i = tag + 1; i < skip_list.size() && skip_list[i] >= '0' && skip_list[i] <= '9'; ++i) {
@@ -94,7 +96,8 @@ class SkippedRecords {
   }
 
  private:
-  // One number at most for each digit of the list.
+  // One number at most for each digit of the list, which holds at most
+  // Str255::kCapacity characters.
   std::array<std::int32_t, Str255::kCapacity> numbers_{};
   std::size_t count_ = 0;
   std::size_t next_ = 0;
@@ -137,7 +140,9 @@ void ScanUsers(std::unique_ptr<RecordFile> users, std::string_view users_path, s
 
   UserRecord user;
   std::int32_t record_number = -1;
-  SkippedRecords skipped(skip_list);
+  // A list longer than a kept string is read, like any, to its 255th
+  // character.
+  SkippedRecords skipped{Str255(skip_list)};
   while (NextRecordNumber(skipped, &record_number) &&
          RecordOffset(record_number) < length) {
     ShowRecordCounter(console, record_number);

@@ -61,6 +61,23 @@ TEST(ScanUsers, SkipsEveryRecordWhoseTagTheSkipListHolds) {
   }
 }
 
+// A list of more numbers than a kept string has characters is cut, as
+// every kept string is, before its numbers are gathered.
+TEST(ScanUsers, ASkipListLongerThanAKeptStringIsReadToItsCut) {
+  // 34 tags of 10 numbers each, 374 characters: the cut falls in the 24th
+  // tag, behind its "#1"; then "#5", beyond the cut.
+  std::string skip_list;
+  for (int i = 0; i < 34; ++i) skip_list += "#1234567890";
+  skip_list += "#5";
+  ScanFixture f;
+  ASSERT_EQ(f.OpenUsers(NumberedUsers(8)), dos::kOk);
+  const auto status = f.Run([&] {
+    ScanUsers(std::move(f.users_file), f.kUsersPath, skip_list, f.console, &f.totals, &f.rankings);
+  });
+  EXPECT_EQ(status, std::nullopt);
+  EXPECT_EQ(f.totals.UserCount, 7) << "record 1 skipped, record 5 beyond the cut read";
+}
+
 TEST(ScanUsers, AddsEachFieldWithItsSignednessAndWraps) {
   auto user = [](std::int16_t calls, std::uint16_t messages, std::int32_t up, std::int32_t down) {
     UserRecord u;
