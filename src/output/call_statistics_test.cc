@@ -123,10 +123,9 @@ TEST(WriteCallStatistics, TitleTakesAnyNameAndDateAndIsCutAt255) {
     tally.SinceDate = std::string_view(c.since);
     f.Write([&](DisplayPair& out) { WriteCallStatistics(tally, bbs_name, out); });
     const auto lines = f.PlainLines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[1], c.title);
     // An empty log: every line but the speeds and error correction, all 0%.
-    EXPECT_EQ(lines.size(), 2u + 15u + 2u);
+    ASSERT_EQ(lines.size(), 2u + 15u + 2u) << c.name.size();
+    EXPECT_EQ(lines[1], c.title);
     EXPECT_EQ(lines[2], "Total Calls    : " + Bar(0) + " 0% (0)");
   }
 }
