@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/version.h"
 #include "platform/cp437.h"
 #include "tests/program_runner.h"
 
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 void RemoveFile(const TempDir& dir, const std::string& relative) { fs::remove(fs::path(dir.path()) / relative); }
 
-const char* const kBanner = "       ORVANTA v2.10 (c) 2026 The ORVANTA Developers";
+const std::string kBanner = "       " + std::string(kProgramVersion) + " (c) 2026 The ORVANTA Developers";
 const char* const kConfig = "Velmor BBS\r\nWORK\\\r\nDISPLAY\\BULLET1\r\n#1 #26 #103\r\n";
 
 // Code page 437 rows as the program prints them: UTF-8, one a line.

@@ -1,16 +1,16 @@
 // A whole bulletin pair from section values filled by hand, with a fixed seed
 // and clock, compared byte for byte with the pair checked in beside this
-// file. Set ORVANTA_UPDATE_GOLDEN=1 to write the pair anew after a change
-// that is meant; then read it before committing it.
+// file, whose version is a placeholder (golden_file.h). Set
+// ORVANTA_UPDATE_GOLDEN=1 to write the pair anew after a change that is
+// meant; then read it before committing it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "output/bulletin_test_fixture.h"
+#include "output/golden_file.h"
 #include "output/sections.h"
 
 namespace orvanta::testing {
@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 fs::path GoldenPath(const char* extension) {
   return fs::path(__FILE__).parent_path() / "testdata" / (std::string("golden") + extension);
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // What the run hands the sections, filled by hand.
@@ -102,12 +95,12 @@ TEST(Bulletin, AWholePairMatchesTheOneCheckedIn) {
   const std::string colour = f.File(f.kColour);
 
   if (std::getenv("ORVANTA_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(GoldenPath(".BBS"), std::ios::binary) << plain;
-    std::ofstream(GoldenPath(".CLR"), std::ios::binary) << colour;
+    WriteGolden(GoldenPath(".BBS"), plain);
+    WriteGolden(GoldenPath(".CLR"), colour);
     GTEST_SKIP() << "golden pair written to " << GoldenPath("").parent_path();
   }
-  const std::string golden_plain = ReadFile(GoldenPath(".BBS"));
-  const std::string golden_colour = ReadFile(GoldenPath(".CLR"));
+  const std::string golden_plain = ReadGolden(GoldenPath(".BBS"));
+  const std::string golden_colour = ReadGolden(GoldenPath(".CLR"));
   ASSERT_FALSE(golden_plain.empty()) << "missing " << GoldenPath(".BBS");
   EXPECT_EQ(BulletinFixture::Lines(plain), BulletinFixture::Lines(golden_plain));
   EXPECT_TRUE(plain == golden_plain) << "the .BBS file differs from " << GoldenPath(".BBS");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/version.h"
 #include "output/bulletin_test_fixture.h"
 #include "output/sections.h"
 
@@ -61,7 +62,7 @@ TEST(WriteCallStatistics, WritesBannerTitleTheLinesWithCountsAndTwoBlanks) {
     return std::string(label) + Bar(shaded) + tail;
   };
   const std::vector<std::string> expected = {
-      " \xFA\xFA\xFA\xF6\xFA\xFA\xFA\xF6\xFA\xFA\xFA\xF6\xFA\xFA\xFA ORVANTA v2.10 presents...",
+      " \xFA\xFA\xFA\xF6\xFA\xFA\xFA\xF6\xFA\xFA\xFA\xF6\xFA\xFA\xFA " + std::string(kProgramVersion) + " presents...",
       "                 USER STATISTICS for Velmor BBS since 12-01-26:",
       stat("Total Calls    : ", 50, " 100% (250)"),
       // -1200, -9600 and error correction have no calls, so no lines.

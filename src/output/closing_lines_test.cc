@@ -28,7 +28,7 @@ TEST(WriteClosingLines, CreditAndTimeEachInAFreshColour) {
   const RunStamp stamp{2026, 12, 22, 9, 5, 3};
   f.Write([&](DisplayPair& out) { WriteClosingLines(stamp, out); });
   const std::vector<std::string> expected = {
-      "All statistics by ORVANTA v2.10 " + std::string(kMakerNotice) + ".",
+      "All statistics by " + std::string(kProgramVersion) + " " + std::string(kMakerNotice) + ".",
       "Statistics updated at 09:05:03 on 12-22-2026.",
   };
   EXPECT_EQ(f.PlainLines(), expected);

@@ -160,7 +160,7 @@ Screen RunLikeScreen() {
   screen.ClrScr();
   screen.SetColors(1, 7);
   screen.ClrEol();
-  screen.Write("       ORVANTA v2.10");
+  screen.Write("       ORVANTA");
   screen.NewLine();
   screen.SetColors(14, 1);
   screen.GotoXY(1, 5);

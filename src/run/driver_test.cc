@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/version.h"
 #include "platform/dos_error.h"
 #include "platform/fake_platform.h"
 #include "tools/user_source.h"
@@ -15,7 +16,7 @@
 namespace orvanta {
 namespace {
 
-const char* const kBanner = "       ORVANTA v2.10 (c) 2026 The ORVANTA Developers";
+const std::string kBanner = "       " + std::string(kProgramVersion) + " (c) 2026 The ORVANTA Developers";
 
 // A BBS whose inputs hold nothing: the scans find no record and no call, so
 // neither counter shows and every row is fixed.

@@ -1,9 +1,10 @@
 // The whole run over the sample BBS shipped in examples/sample, on the fake
 // platform with its set clock (and so a set seed): the bulletin pair it
 // writes is compared byte for byte with the pair checked in beside this
-// file. This is the one test in which the real readers feed the real
-// sections. Set ORVANTA_UPDATE_GOLDEN=1 to write the pair anew after a
-// change that is meant; then read it before committing it.
+// file, whose version is a placeholder (output/golden_file.h). This is the
+// one test in which the real readers feed the real sections. Set
+// ORVANTA_UPDATE_GOLDEN=1 to write the pair anew after a change that is
+// meant; then read it before committing it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "output/golden_file.h"
 #include "platform/fake_platform.h"
 #include "run/driver.h"
 #include "tools/user_source.h"
@@ -54,11 +56,8 @@ void ExpectTheCheckedInPair(const FakePlatform& platform, bool update) {
     const auto written = platform.fs.files.find(std::string("DISPLAY/BULLET1") + extension);
     ASSERT_NE(written, platform.fs.files.end()) << extension;
     const fs::path golden = kHere / "testdata" / (std::string("sample") + extension);
-    if (update) {
-      fs::create_directories(golden.parent_path());
-      std::ofstream(golden, std::ios::binary) << written->second;
-    }
-    EXPECT_TRUE(written->second == ReadFile(golden)) << extension << " differs from " << golden;
+    if (update) testing::WriteGolden(golden, written->second);
+    EXPECT_TRUE(written->second == testing::ReadGolden(golden)) << extension << " differs from " << golden;
   }
   // Nothing but the pair is left beside it.
   for (const auto& [path, contents] : platform.fs.files) {
