@@ -399,25 +399,15 @@ TEST(RunOrvanta, TheScreenIsShownWholeBeforeTheRunWaitsForTheLock) {
   EXPECT_EQ(before_wait->CursorRow(), 13);
 }
 
-// Hands everything to a FakePlatform and counts the final presents.
-class CountingPlatform final : public Platform {
+// A FakePlatform that counts the final presents.
+class CountingPlatform final : public PlatformWrapper {
  public:
-  explicit CountingPlatform(FakePlatform& fake) : fake_(fake) {}
-  FileSystem& Files() override { return fake_.Files(); }
-  ClockReading Now() override { return fake_.Now(); }
-  void SeedRandom(std::uint32_t seed) override { fake_.SeedRandom(seed); }
-  int RandomBelow(int bound) override { return fake_.RandomBelow(bound); }
-  std::uint64_t MemoryAvailable() override { return fake_.MemoryAvailable(); }
-  bool TakeBreak() override { return fake_.TakeBreak(); }
-  bool FrameDue() override { return fake_.FrameDue(); }
+  using PlatformWrapper::PlatformWrapper;
   void Present(const Screen& screen, bool final) override {
     if (final) ++finals;
-    fake_.Present(screen, final);
+    PlatformWrapper::Present(screen, final);
   }
   int finals = 0;
-
- private:
-  FakePlatform& fake_;
 };
 
 TEST(RunOrvanta, TheFinalScreenIsShownOnceHoweverTheRunEnds) {
