@@ -109,6 +109,34 @@ class FakeFileSystem final : public FileSystem {
   std::optional<std::string> Resolve(const std::string& path, NameMatch match) const;
 };
 
+/// A Platform that hands every call to another, so that a test double
+/// overrides only the calls it watches or changes and takes the rest from
+/// the platform it wraps. Forwards every member of Platform: one added
+/// there is added here. Kept out of platform.h, so that the program's own
+/// calls through Platform see no second override to guess at.
+class PlatformWrapper : public Platform {
+ public:
+  /// `target` must outlive the wrapper.
+  explicit PlatformWrapper(Platform& target) : target_(target) {}
+
+  FileSystem& Files() override { return target_.Files(); }
+  ClockReading Now() override { return target_.Now(); }
+  void SeedRandom(std::uint32_t seed) override { target_.SeedRandom(seed); }
+  int RandomBelow(int bound) override { return target_.RandomBelow(bound); }
+  std::uint64_t MemoryAvailable() override { return target_.MemoryAvailable(); }
+  bool TakeBreak() override { return target_.TakeBreak(); }
+  int StopRequest() override { return target_.StopRequest(); }
+  int Finish(int status) override { return target_.Finish(status); }
+  void Pause(std::chrono::milliseconds how_long) override { target_.Pause(how_long); }
+  void Present(const Screen& screen, bool final) override { target_.Present(screen, final); }
+  void PresentNow(const Screen& screen) override { target_.PresentNow(screen); }
+  bool FrameDue() override { return target_.FrameDue(); }
+  unsigned FrameAskEvery() override { return target_.FrameAskEvery(); }
+
+ private:
+  Platform& target_;
+};
+
 /// A platform for tests: fake files, a set clock, a seeded or scripted
 /// random source, and a screen that is kept rather than drawn.
 class FakePlatform final : public Platform {

@@ -24,8 +24,8 @@ struct ClockReading {
 
 /// Everything the run asks of the machine: files, clock, random source,
 /// free memory, the keyboard break and the place where the console screen
-/// is shown. Tests replace it whole (see FakePlatform), or a call or two of
-/// it (see PlatformWrapper).
+/// is shown. Tests replace it whole, or a call or two of it (see
+/// platform/fake_platform.h).
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -66,33 +66,6 @@ class Platform {
   /// FrameDue: at every that many counters, or never (0) where the output
   /// is no live screen. Fixed for the run.
   virtual unsigned FrameAskEvery() { return 1; }
-};
-
-/// A Platform that hands every call to another, so that a test double
-/// overrides only the calls it watches or changes and takes the rest from
-/// the platform it wraps. Forwards every member of Platform: one added
-/// there is added here.
-class PlatformWrapper : public Platform {
- public:
-  /// `target` must outlive the wrapper.
-  explicit PlatformWrapper(Platform& target) : target_(target) {}
-
-  FileSystem& Files() override { return target_.Files(); }
-  ClockReading Now() override { return target_.Now(); }
-  void SeedRandom(std::uint32_t seed) override { target_.SeedRandom(seed); }
-  int RandomBelow(int bound) override { return target_.RandomBelow(bound); }
-  std::uint64_t MemoryAvailable() override { return target_.MemoryAvailable(); }
-  bool TakeBreak() override { return target_.TakeBreak(); }
-  int StopRequest() override { return target_.StopRequest(); }
-  int Finish(int status) override { return target_.Finish(status); }
-  void Pause(std::chrono::milliseconds how_long) override { target_.Pause(how_long); }
-  void Present(const Screen& screen, bool final) override { target_.Present(screen, final); }
-  void PresentNow(const Screen& screen) override { target_.PresentNow(screen); }
-  bool FrameDue() override { return target_.FrameDue(); }
-  unsigned FrameAskEvery() override { return target_.FrameAskEvery(); }
-
- private:
-  Platform& target_;
 };
 
 /// The machine this runs on: its file system, clock and terminal, with the

@@ -1,8 +1,6 @@
-#include "platform/platform.h"
+#include "platform/fake_platform.h"
 
 #include <gtest/gtest.h>
-
-#include "platform/fake_platform.h"
 
 namespace orvanta {
 namespace {
