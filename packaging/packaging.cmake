@@ -82,7 +82,7 @@ if(NOT WIN32)
   # manual page (man -l orvanta.1), the README and the licence, the sample
   # BBS below. A component of its own, left out of a plain install.
   set(tarball COMPONENT tarball EXCLUDE_FROM_ALL)
-  install(FILES README.md LICENSE ${ORVANTA_MANUAL} DESTINATION . ${tarball})
+  install(FILES README.md LICENSE ${ORVANTA_MANUAL_BESIDE} DESTINATION . ${tarball})
   orvanta_install_program_and_sample(. sample ${tarball})
 endif()
 
