@@ -4,11 +4,13 @@
 
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "input/plain_substring_search.h"
 #include "input/substring_set_testing.h"
 
 namespace orvanta {
@@ -16,19 +18,10 @@ namespace {
 
 using namespace std::string_literals;
 using testing::Find;
+using testing::PlainFind;
 using testing::MakeSubstringSet;
 using testing::MarkingName;
 using testing::MarkingsRun;
-
-// What Find must give, by the plain definition: each substring searched
-// for on its own.
-std::uint32_t Expected(const std::vector<std::string_view>& needles, std::string_view line) {
-  std::uint32_t bits = 0;
-  for (std::size_t k = 0; k < needles.size(); ++k) {
-    if (!needles[k].empty() && line.find(needles[k]) != std::string_view::npos) bits |= 1u << k;
-  }
-  return bits;
-}
 
 // A random line of up to 63 characters from `alphabet` (every hundredth
 // round 192 more), which half the time holds one of `needles` whole at a
@@ -58,7 +51,7 @@ TEST(SubstringSet, FindsWhatASearchForEachSubstringFinds) {
     const std::string alphabet = "abc ABCINSErorcliedtn";
     for (int round = 0; round < 20000; ++round) {
       const std::string line = RandomLine(random, round, alphabet, needles);
-      ASSERT_EQ(Find(set, line), Expected(needles, line))
+      ASSERT_EQ(Find(set, line), PlainFind(needles, line))
           << "marking " << MarkingName(marking) << ": \"" << line << '"';
     }
   }
@@ -83,7 +76,7 @@ TEST(SubstringSet, FindsWhatASearchFindsWithBytesAbove127) {
       std::mt19937 random(20261225);
       for (int round = 0; round < 5000; ++round) {
         const std::string line = RandomLine(random, round, alphabet, c.needles);
-        ASSERT_EQ(Find(set, line), Expected(c.needles, line))
+        ASSERT_EQ(Find(set, line), PlainFind(c.needles, line))
             << c.name << ", marking " << MarkingName(marking) << ": \"" << line << '"';
       }
     }
@@ -168,7 +161,7 @@ TEST(SubstringSet, FindsWhatASearchFindsWhenAnchoredAtPairs) {
       const std::string line = RandomLine(random, round, alphabet, needles);
       // Seen from every start, so that each block boundary falls everywhere.
       const std::string_view view = std::string_view(line).substr(std::min<std::size_t>(line.size(), round % 17));
-      ASSERT_EQ(Find(set, view), Expected(needles, view))
+      ASSERT_EQ(Find(set, view), PlainFind(needles, view))
           << "marking " << MarkingName(marking) << ": \"" << view << '"';
     }
   }
@@ -287,7 +280,7 @@ TEST(SubstringSet, FindsInManyLinesWhatASearchOfEachLineFinds) {
       std::vector<Line> expected;
       for (std::string_view rest = text; rest.find('\r') != std::string_view::npos;) {
         const std::string_view line = rest.substr(0, std::min(rest.find('\r'), limit));
-        std::uint32_t found = Expected(needles, line) & ~holding_cr;
+        std::uint32_t found = PlainFind(needles, line) & ~holding_cr;
         const std::size_t stop_at = (found & stop) != 0 ? line.find(needles[std::countr_zero(stop)])
                                                          : SubstringSet::kNotFound;
         expected.push_back({std::string(line), found, stop_at});
@@ -306,6 +299,95 @@ TEST(SubstringSet, FindsInManyLinesWhatASearchOfEachLineFinds) {
         ASSERT_EQ(Find(set, lines[i].text), expected[i].found) << "round " << round << ", line " << i;
       }
     }
+  }
+}
+
+// A set of substrings, and lines to look through, as any use might have
+// them.
+struct AnySet {
+  std::vector<std::string> owned;
+  std::vector<std::string_view> needles;
+  std::string common_to_rare;
+  std::string typical;
+  std::string text;
+  std::size_t limit = 255;
+  std::uint32_t stop = 0;
+};
+
+// 1 to 32 substrings of 1 to 40 bytes, short ones most often, of bytes of
+// every value, CR and LF among them: from a handful of bytes, so that
+// substrings share their bytes, pairs and halves of bytes, or from all
+// 256. Some are a piece of one before, so that they share an anchor. The
+// text is made of the same bytes, with line ends and the substrings, whole
+// or cut, put in.
+AnySet RandomSet(std::mt19937& random) {
+  AnySet set;
+  std::string alphabet;
+  if (random() % 4 == 0) {
+    for (int b = 0; b < 256; ++b) alphabet += static_cast<char>(b);
+  } else {
+    for (int k = 2 + static_cast<int>(random() % 7); k > 0; --k) alphabet += static_cast<char>(random() % 256);
+    if (random() % 3 == 0) alphabet += "\r\n";
+  }
+  const auto any_byte = [&] { return alphabet[random() % alphabet.size()]; };
+  const std::size_t count = 1 + random() % 32;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t kind = random() % 10;
+    const std::size_t size = kind < 5 ? 1 + random() % 4 : kind < 8 ? 5 + random() % 12 : 17 + random() % 24;
+    std::string needle;
+    if (k > 0 && random() % 4 == 0) {
+      const std::string& before = set.owned[random() % k];
+      const std::size_t from = random() % before.size();
+      needle = before.substr(from, size);
+    }
+    while (needle.size() < size) needle += any_byte();
+    set.owned.push_back(needle);
+  }
+  set.needles.assign(set.owned.begin(), set.owned.end());
+
+  std::string shuffled = alphabet;
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  set.common_to_rare = shuffled.substr(0, random() % (shuffled.size() + 1));
+
+  const std::size_t size = random() % 1500;
+  const std::size_t line_every = 1 + random() % 300;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (random() % line_every == 0) {
+      set.text += random() % 2 ? "\r" : "\r\n";
+    } else if (random() % 16 == 0) {
+      const std::string_view needle = set.needles[random() % count];
+      set.text.append(needle.substr(0, random() % 4 == 0 ? random() % needle.size() : needle.size()));
+    } else {
+      set.text += any_byte();
+    }
+  }
+  if (random() % 2) set.typical = set.text.substr(0, 256);
+  set.limit = std::array<std::size_t, 6>{255, 255, 1, 5, 64, 1000}[random() % 6];
+  set.stop = random() % 3 == 0 ? 0 : 1u << (random() % count);
+  return set;
+}
+
+// The rounds can be raised, and the seed changed, to look further than a
+// test run does: ORVANTA_ANY_SET_ROUNDS and ORVANTA_ANY_SET_SEED.
+unsigned long FromEnvironment(const char* name, unsigned long otherwise) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::strtoul(value, nullptr, 10) : otherwise;
+}
+
+TEST(SubstringSet, FindsWhatAPlainSearchFindsForAnySet) {
+  const unsigned long rounds = FromEnvironment("ORVANTA_ANY_SET_ROUNDS", 2000);
+  const unsigned long seed = FromEnvironment("ORVANTA_ANY_SET_SEED", 20261224);
+  std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+  for (unsigned long round = 0; round < rounds; ++round) {
+    const AnySet set = RandomSet(random);
+    const std::string difference = testing::DifferenceFromPlainSearch(
+        set.needles, {set.common_to_rare, set.typical}, set.text, set.limit, set.stop);
+    if (difference.empty()) continue;
+    std::string needles;
+    for (const std::string_view needle : set.needles) needles += testing::Shown(needle) + " ";
+    FAIL() << "seed " << seed << ", round " << round << ": " << difference << "\n  substrings " << needles
+           << "\n  common to rare " << testing::Shown(set.common_to_rare) << ", limit " << set.limit << ", stop "
+           << set.stop;
   }
 }
 
