@@ -1,10 +1,11 @@
-# Fails when a Windows program imports anything that Windows 7 does not
-# bring itself: a DLL of the compiler's runtime (the C++ or thread runtime),
-# which orvanta.exe would need beside it wherever the sysop copies it, or a
-# function that came with a later Windows, which would stop the program
-# from starting at all on Windows 7 ("The procedure entry point ... could
-# not be located"). What may be imported is listed, DLL by DLL, in
-# windows7-imports.txt beside this file.
+# Fails when a Windows program asks in its header for a later Windows than
+# 7, or imports anything that Windows 7 does not bring itself: a DLL of the
+# compiler's runtime (the C++ or thread runtime), which orvanta.exe would
+# need beside it wherever the sysop copies it, or a function that came with
+# a later Windows, which would stop the program from starting at all on
+# Windows 7 ("The procedure entry point ... could not be located"). What
+# may be imported is listed, DLL by DLL, in windows7-imports.txt beside
+# this file.
 #
 #   cmake -DOBJDUMP=... -DPROGRAM=orvanta.exe -P CheckImports.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -65,6 +66,16 @@ if(NOT imported_dlls)
   message(FATAL_ERROR "${OBJDUMP} shows no import table in ${PROGRAM}")
 endif()
 set(problems)
+# Windows 7 is version 6.1: a program whose header asks for a later
+# subsystem does not start there at all ("not a valid Win32 application").
+if(dump MATCHES "MajorSubsystemVersion[ \t]+([0-9]+)[\r\n]+MinorSubsystemVersion[ \t]+([0-9]+)")
+  set(subsystem "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
+  if(subsystem VERSION_GREATER 6.1)
+    list(APPEND problems "its header asks for Windows ${subsystem}, later than Windows 7 (6.1)")
+  endif()
+else()
+  list(APPEND problems "${OBJDUMP} shows no subsystem version")
+endif()
 if(foreign_dlls)
   list(JOIN foreign_dlls ", " foreign_dlls)
   list(APPEND problems "it imports DLLs that ${allowed_list} does not list: ${foreign_dlls}")
@@ -78,4 +89,5 @@ if(problems)
   message(FATAL_ERROR "${PROGRAM}: ${problems}")
 endif()
 list(JOIN imported_dlls ", " imported_dlls)
-message(STATUS "${PROGRAM} imports ${count} functions of ${imported_dlls}, all on Windows 7")
+message(STATUS "${PROGRAM} asks for Windows ${subsystem} and imports ${count} functions of ${imported_dlls}, "
+               "all on Windows 7")
