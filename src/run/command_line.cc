@@ -27,7 +27,7 @@ std::string UsageText() {
          "file and an ANSI-coloured .CLR twin, while a progress screen shows the run.\n"
          "\n"
          "Run it in the BBS's folder, the one that holds KELVARO.CFG. It takes no\n"
-         "arguments (any other than these is ignored):\n"
+         "arguments: it answers these two requests and ignores any other.\n"
          "  -h, --help, -?, /?   show this text and do nothing else\n"
          "  -V, --version        show the version and do nothing else\n"
          "\n"
