@@ -37,7 +37,7 @@ void CheckConsistent(const orvanta::CallTally& tally) {
 }
 
 // The tally of one scan of `log` through a buffer of `buffer_size` bytes.
-std::string ScanText(std::string_view log, std::size_t buffer_size, orvanta::testing::Marking marking) {
+orvanta::CallTally ScanTally(std::string_view log, std::size_t buffer_size, orvanta::testing::Marking marking) {
   orvanta::testing::ScanFixture scan;
   ORVANTA_FUZZ_CHECK(scan.OpenLog(std::string(log), buffer_size) == 0);
 
@@ -46,7 +46,7 @@ std::string ScanText(std::string_view log, std::size_t buffer_size, orvanta::tes
 
   ORVANTA_FUZZ_CHECK(scan.platform.fs.open_count[orvanta::testing::ScanFixture::kLogPath] == 0);
   CheckConsistent(scan.tally);
-  return orvanta::testing::TallyText(scan.tally);
+  return scan.tally;
 }
 
 }  // namespace
@@ -56,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t buffer_size = 1 + (data[0] | std::size_t{data[1]} << 8);
   const std::string_view log(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-  const std::string expected = orvanta::testing::TallyText(orvanta::testing::PlainLogScan(log));
+  const orvanta::CallTally expected = orvanta::testing::PlainLogScan(log);
   for (const auto marking : orvanta::testing::MarkingsRun()) {
-    ORVANTA_FUZZ_CHECK(ScanText(log, buffer_size, marking) == expected);
+    ORVANTA_FUZZ_CHECK(ScanTally(log, buffer_size, marking) == expected);
     if (buffer_size != TextReader::kDefaultBufferSize) {
-      ORVANTA_FUZZ_CHECK(ScanText(log, TextReader::kDefaultBufferSize, marking) == expected);
+      ORVANTA_FUZZ_CHECK(ScanTally(log, TextReader::kDefaultBufferSize, marking) == expected);
     }
   }
   return 0;

@@ -61,10 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      orvanta::testing::UsersText(plain.Totals, plain.Ranked));
   ORVANTA_FUZZ_CHECK(totals.UserCount >= 0 &&
                      static_cast<std::size_t>(totals.UserCount) <= users.size() / 315);
-  for (const orvanta::Ranking* r : {&rankings.TopCallers, &rankings.TopWriters,
-                                    &rankings.TopUploadFiles, &rankings.TopUploadKilos,
-                                    &rankings.TopDownloadFiles, &rankings.TopDownloadKilos}) {
-    CheckRanking(*r);
-  }
+  for (const orvanta::RankedField& field : orvanta::kRankedFields) CheckRanking(rankings.*field.Entries);
   return 0;
 }

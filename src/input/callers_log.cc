@@ -44,43 +44,52 @@ constexpr std::string_view kTypicalLog =
     "KARL OTT                  called at 23:30 on 12-04-26                    LOCAL LOG\r\n";
 constexpr SubstringSet::Lines kLogLines = {kLogBytes, kTypicalLog};
 
-// A substring of the host BBS's own words, case and leading blanks
-// included, and the counter that a line holding it raises.
+// A substring and the counter that a line holding it raises.
 struct CountedSubstring {
   std::string_view Substring;
   std::int32_t CallTally::*Counter;
 };
 
-// What is looked for in a line that is not a call. Both mail substrings
-// raise MailCount.
-constexpr std::array<CountedSubstring, 15> kActivities = {{
-    {"Error Correction", &CallTally::ErrorCorrectionCount},
-    {"ANSI", &CallTally::AnsiCount},
-    {"Incorrect", &CallTally::BadPasswordCount},
-    {"Changed pass", &CallTally::PasswordChangeCount},
-    {"Bullet", &CallTally::BulletinCount},
-    {" Public", &CallTally::PublicMessageCount},
-    {" Non-Pub", &CallTally::MailCount},
-    {" Private", &CallTally::MailCount},
-    {"Request", &CallTally::ChatRequestCount},
-    {"Comment left", &CallTally::CommentCount},
-    {"Download", &CallTally::DownloadCount},
-    {"Upload", &CallTally::UploadCount},
-    {"Executed", &CallTally::DoorCount},
-    {"question", &CallTally::QuestionnaireCount},
-    {"NEW USER", &CallTally::NewUserCount},
-}};
+// The substrings looked for in one kind of line, each with the counter it
+// raises, in the order of kTallyCounters.
+template <CountedIn kIn>
+constexpr std::size_t SubstringCount() {
+  std::size_t n = 0;
+  for (std::size_t c = 0; c < kTallyCounters.size(); ++c) {
+    if (kTallyCounters[c].In != kIn) continue;
+    for (std::size_t k = 0; k < kTallyCounters[c].Substrings.size(); ++k) n += !kTallyCounters[c].Substrings[k].empty();
+  }
+  return n;
+}
 
-// What is looked for in a call line; two speeds share each slow counter.
-constexpr std::array<CountedSubstring, 7> kCallSubstrings = {{
-    {" 300 b", &CallTally::Speed1200Count},
-    {" 1200 b", &CallTally::Speed1200Count},
-    {" 2400 b", &CallTally::Speed2400Count},
-    {" 4800 b", &CallTally::Speed9600Count},
-    {" 9600 b", &CallTally::Speed9600Count},
-    {" 14400 b", &CallTally::Speed14400Count},
-    {" LOCAL LOG", &CallTally::LocalCount},
-}};
+template <CountedIn kIn>
+constexpr auto SubstringsIn() {
+  std::array<CountedSubstring, SubstringCount<kIn>()> counted{};
+  std::size_t i = 0;
+  for (std::size_t c = 0; c < kTallyCounters.size(); ++c) {
+    const TallyCounter& counter = kTallyCounters[c];
+    if (counter.In != kIn) continue;
+    for (std::size_t k = 0; k < counter.Substrings.size(); ++k) {
+      if (!counter.Substrings[k].empty()) counted[i++] = {counter.Substrings[k], counter.Member};
+    }
+  }
+  return counted;
+}
+
+// Each counter once in the table, so that the statistics show each and
+// the tally's text names each.
+static_assert([] {
+  for (std::size_t i = 0; i < kTallyCounters.size(); ++i) {
+    for (std::size_t j = i + 1; j < kTallyCounters.size(); ++j) {
+      if (kTallyCounters[i].Member == kTallyCounters[j].Member) return false;
+    }
+  }
+  return true;
+}());
+
+// What is looked for in a line that is not a call, and in a call line.
+constexpr auto kActivities = SubstringsIn<CountedIn::kActivities>();
+constexpr auto kCallSubstrings = SubstringsIn<CountedIn::kCalls>();
 
 // One search for every line: "called at", which tells a call line, is
 // bit 0, activity i bit i + 1 and call substring i bit i + 16. What a line

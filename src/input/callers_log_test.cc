@@ -26,40 +26,13 @@ std::string Call(std::string hour = "12", std::string speed = " 2400", std::stri
   return line + speed + tail;
 }
 
-// Every counter of the tally by name, HourCount included.
-using Counter = std::int32_t CallTally::*;
-const std::vector<std::pair<const char*, Counter>>& Counters() {
-  static const std::vector<std::pair<const char*, Counter>> counters = {
-      {"CallCount", &CallTally::CallCount},
-      {"Speed1200Count", &CallTally::Speed1200Count},
-      {"Speed2400Count", &CallTally::Speed2400Count},
-      {"Speed9600Count", &CallTally::Speed9600Count},
-      {"Speed14400Count", &CallTally::Speed14400Count},
-      {"ErrorCorrectionCount", &CallTally::ErrorCorrectionCount},
-      {"LocalCount", &CallTally::LocalCount},
-      {"AnsiCount", &CallTally::AnsiCount},
-      {"BadPasswordCount", &CallTally::BadPasswordCount},
-      {"PasswordChangeCount", &CallTally::PasswordChangeCount},
-      {"BulletinCount", &CallTally::BulletinCount},
-      {"PublicMessageCount", &CallTally::PublicMessageCount},
-      {"MailCount", &CallTally::MailCount},
-      {"ChatRequestCount", &CallTally::ChatRequestCount},
-      {"CommentCount", &CallTally::CommentCount},
-      {"DownloadCount", &CallTally::DownloadCount},
-      {"UploadCount", &CallTally::UploadCount},
-      {"DoorCount", &CallTally::DoorCount},
-      {"QuestionnaireCount", &CallTally::QuestionnaireCount},
-      {"NewUserCount", &CallTally::NewUserCount},
-  };
-  return counters;
-}
-
 // The counters that are not 0, and the hours that are not, as
 // "Name=value" and "Hour[h]=value", in a fixed order.
 std::vector<std::string> NonZero(const CallTally& tally) {
   std::vector<std::string> out;
-  for (const auto& [name, counter] : Counters()) {
-    if (tally.*counter != 0) out.push_back(std::string(name) + "=" + std::to_string(tally.*counter));
+  for (const TallyCounter& counter : kTallyCounters) {
+    const std::int32_t value = tally.*counter.Member;
+    if (value != 0) out.push_back(std::string(counter.Name) + "=" + std::to_string(value));
   }
   for (std::size_t h = 0; h < tally.HourCount.size(); ++h) {
     if (tally.HourCount[h] != 0) out.push_back("Hour[" + std::to_string(h) + "]=" + std::to_string(tally.HourCount[h]));
@@ -327,14 +300,15 @@ TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
   const std::size_t buffer_sizes[] = {1, 2, 3, 7, 16, 61, 64, 65, 100, 255, 256, 257, 1000, 4096, 64 * 1024, TextReader::kDefaultBufferSize};
   for (int round = 0; round < 3000; ++round) {
     const std::string log = RandomLog(random);
-    const std::string expected = testing::TallyText(testing::PlainLogScan(log));
+    const CallTally expected = testing::PlainLogScan(log);
     for (const std::size_t buffer_size : {buffer_sizes[random() % std::size(buffer_sizes)], TextReader::kDefaultBufferSize}) {
       for (const auto marking : testing::MarkingsRun()) {
         ScanFixture f;
         ASSERT_EQ(f.OpenLog(log, buffer_size), dos::kOk);
         ASSERT_EQ(f.ScanLog(marking), std::nullopt);
-        ASSERT_EQ(testing::TallyText(f.tally), expected)
-            << "round " << round << ", buffer " << buffer_size << ", marking " << testing::MarkingName(marking)
+        ASSERT_TRUE(f.tally == expected)
+            << testing::TallyText(f.tally) << "\nwhere the plain scan gives\n" << testing::TallyText(expected)
+            << "\nround " << round << ", buffer " << buffer_size << ", marking " << testing::MarkingName(marking)
             << ", log of " << log.size() << " bytes";
       }
     }

@@ -53,42 +53,29 @@ inline std::int32_t PlainFieldNumber(std::string_view line, std::size_t from, st
   return sign * value;
 }
 
+/// Raises `counter` once for each of its substrings that `line` holds.
+inline void RaiseIfFound(CallTally& tally, const TallyCounter& counter, std::string_view line) {
+  for (std::string_view substring : counter.Substrings) {
+    if (!substring.empty()) tally.*counter.Member += line.find(substring) != std::string_view::npos;
+  }
+}
+
 /// The tally that a scan of `log` must end with.
 inline CallTally PlainLogScan(std::string_view log) {
-  struct Test {
-    std::string_view Substring;
-    std::int32_t CallTally::*Counter;
-  };
-  const Test activities[] = {
-      {"Error Correction", &CallTally::ErrorCorrectionCount}, {"ANSI", &CallTally::AnsiCount},
-      {"Incorrect", &CallTally::BadPasswordCount},           {"Changed pass", &CallTally::PasswordChangeCount},
-      {"Bullet", &CallTally::BulletinCount},                 {" Public", &CallTally::PublicMessageCount},
-      {" Non-Pub", &CallTally::MailCount},                   {" Private", &CallTally::MailCount},
-      {"Request", &CallTally::ChatRequestCount},             {"Comment left", &CallTally::CommentCount},
-      {"Download", &CallTally::DownloadCount},               {"Upload", &CallTally::UploadCount},
-      {"Executed", &CallTally::DoorCount},                   {"question", &CallTally::QuestionnaireCount},
-      {"NEW USER", &CallTally::NewUserCount},
-  };
-  const Test calls[] = {
-      {" 300 b", &CallTally::Speed1200Count},   {" 1200 b", &CallTally::Speed1200Count},
-      {" 2400 b", &CallTally::Speed2400Count},  {" 4800 b", &CallTally::Speed9600Count},
-      {" 9600 b", &CallTally::Speed9600Count},  {" 14400 b", &CallTally::Speed14400Count},
-      {" LOCAL LOG", &CallTally::LocalCount},
-  };
   CallTally tally;
   const std::vector<std::string_view> lines = PlainLogLines(log);
   if (!lines.empty()) tally.SinceDate = Str255(lines[0].substr(std::min<std::size_t>(48, lines[0].size()), 8));
   for (std::size_t n = 1; n < lines.size(); ++n) {
     const std::string_view line = lines[n];
     const std::size_t p = line.find("called at");
-    if (p == std::string_view::npos) {
-      for (const Test& t : activities) tally.*t.Counter += line.find(t.Substring) != std::string_view::npos;
-      continue;
+    const CountedIn kind = p == std::string_view::npos ? CountedIn::kActivities : CountedIn::kCalls;
+    for (const TallyCounter& counter : kTallyCounters) {
+      if (counter.In == kind) RaiseIfFound(tally, counter, line);
     }
+    if (kind == CountedIn::kActivities) continue;
     ++tally.CallCount;
     const std::int32_t hour = PlainFieldNumber(line, p + 10, 2);
     if (hour >= 0 && hour <= 23) ++tally.HourCount[static_cast<std::size_t>(hour)];
-    for (const Test& t : calls) tally.*t.Counter += line.find(t.Substring) != std::string_view::npos;
     if (PlainFieldNumber(line, p + 46, 5) > 14400) ++tally.Speed14400Count;
   }
   if (tally.Speed14400Count > 0) {
@@ -98,17 +85,12 @@ inline CallTally PlainLogScan(std::string_view log) {
   return tally;
 }
 
-/// Every field of a tally, for comparing two and showing where they part.
+/// Every field of a tally by name, for showing where two tallies part.
 inline std::string TallyText(const CallTally& tally) {
   std::string text = "SinceDate=\"" + tally.SinceDate.str() + "\"";
-  const std::int32_t counters[] = {
-      tally.CallCount,          tally.Speed1200Count,     tally.Speed2400Count,       tally.Speed9600Count,
-      tally.Speed14400Count,    tally.ErrorCorrectionCount, tally.LocalCount,         tally.AnsiCount,
-      tally.BadPasswordCount,   tally.PasswordChangeCount, tally.BulletinCount,       tally.PublicMessageCount,
-      tally.MailCount,          tally.ChatRequestCount,   tally.CommentCount,         tally.DownloadCount,
-      tally.UploadCount,        tally.DoorCount,          tally.QuestionnaireCount,   tally.NewUserCount};
-  text += " counters";
-  for (std::int32_t c : counters) text += " " + std::to_string(c);
+  for (const TallyCounter& counter : kTallyCounters) {
+    text += " " + std::string(counter.Name) + "=" + std::to_string(tally.*counter.Member);
+  }
   text += " hours";
   for (std::int32_t h : tally.HourCount) text += " " + std::to_string(h);
   return text;

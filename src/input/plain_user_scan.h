@@ -4,7 +4,8 @@
 // The user file's rules read straight from its record layout, with wide
 // sums wrapped once at the end and each ranking a stable sort of every
 // value offered: what the fuzzers hold the real scan and the bulletin
-// against. Nothing here shares code with the scan or the rankings.
+// against. It shares with the scan and the rankings only the list of the
+// six rankings (kRankedFields): which field each one ranks.
 
 #include <algorithm>
 #include <cstddef>
@@ -43,8 +44,8 @@ inline PlainUsers PlainUserScan(std::string_view users, std::string_view skip_li
     std::int64_t Value;
     std::string Name;
   };
-  // The six measures in the rankings' order, each with every offer so far.
-  std::vector<Offer> offers[6];
+  // Every offer so far to each ranking, in kRankedFields' order.
+  std::vector<Offer> offers[kRankedFields.size()];
   std::int64_t sums[4] = {};  // calls, messages, upload files, download files
   std::int64_t count = 0;
   PlainUsers result;
@@ -67,8 +68,15 @@ inline PlainUsers PlainUserScan(std::string_view users, std::string_view skip_li
     sums[2] += upload_files;
     sums[3] += download_files;
     ++count;
-    const std::int64_t values[6] = {calls, messages, upload_files, upload_kilos, download_files, download_kilos};
-    for (int m = 0; m < 6; ++m) offers[m].push_back({values[m], name});
+    // The record as the layout gives it; each ranking takes its field.
+    UserRecord user;
+    user.Calls = static_cast<std::int16_t>(calls);
+    user.Messages = static_cast<std::uint16_t>(messages);
+    user.UploadFiles = static_cast<std::int32_t>(upload_files);
+    user.DownloadFiles = static_cast<std::int32_t>(download_files);
+    user.UploadKilos = static_cast<std::int32_t>(upload_kilos);
+    user.DownloadKilos = static_cast<std::int32_t>(download_kilos);
+    for (std::size_t m = 0; m < kRankedFields.size(); ++m) offers[m].push_back({kRankedFields[m].ValueOf(user), name});
   }
   auto wrap = [](std::int64_t sum) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum)); };
   result.Totals = {wrap(sums[0]), wrap(sums[1]), wrap(sums[2]), wrap(sums[3]), wrap(count)};
@@ -76,14 +84,11 @@ inline PlainUsers PlainUserScan(std::string_view users, std::string_view skip_li
   // Highest first; among equals the earlier record, which a stable sort
   // keeps in front. Only values above 0 stand; the rest of the places stay
   // empty.
-  Ranking* rankings[6] = {&result.Ranked.TopCallers,     &result.Ranked.TopWriters,
-                          &result.Ranked.TopUploadFiles, &result.Ranked.TopUploadKilos,
-                          &result.Ranked.TopDownloadFiles, &result.Ranked.TopDownloadKilos};
-  for (int m = 0; m < 6; ++m) {
+  for (std::size_t m = 0; m < kRankedFields.size(); ++m) {
     std::vector<Offer>& list = offers[m];
     std::stable_sort(list.begin(), list.end(), [](const Offer& a, const Offer& b) { return a.Value > b.Value; });
     for (std::size_t i = 0; i < 15 && i < list.size() && list[i].Value > 0; ++i) {
-      (*rankings[m])[i] = RankEntry{static_cast<std::int32_t>(list[i].Value), Str255(list[i].Name)};
+      (result.Ranked.*kRankedFields[m].Entries)[i] = RankEntry{static_cast<std::int32_t>(list[i].Value), Str255(list[i].Name)};
     }
   }
   return result;
@@ -95,10 +100,9 @@ inline std::string UsersText(const UserTotals& totals, const Rankings& rankings)
   std::string text = "totals " + std::to_string(totals.TotalCalls) + " " + std::to_string(totals.TotalMessages) +
                      " " + std::to_string(totals.TotalUploadFiles) + " " +
                      std::to_string(totals.TotalDownloadFiles) + " " + std::to_string(totals.UserCount);
-  for (const Ranking* ranking : {&rankings.TopCallers, &rankings.TopWriters, &rankings.TopUploadFiles,
-                                 &rankings.TopUploadKilos, &rankings.TopDownloadFiles, &rankings.TopDownloadKilos}) {
+  for (const RankedField& field : kRankedFields) {
     text += "\nranking";
-    for (const RankEntry& entry : *ranking) text += " " + std::to_string(entry.Value) + ":\"" + entry.UserName.str() + "\"";
+    for (const RankEntry& entry : rankings.*field.Entries) text += " " + std::to_string(entry.Value) + ":\"" + entry.UserName.str() + "\"";
   }
   return text;
 }

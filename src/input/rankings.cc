@@ -5,21 +5,11 @@
 namespace orvanta {
 
 void ClearRankings(Rankings& rankings) {
-  for (Ranking* ranking : {&rankings.TopCallers, &rankings.TopWriters, &rankings.TopUploadFiles,
-                           &rankings.TopUploadKilos, &rankings.TopDownloadFiles, &rankings.TopDownloadKilos}) {
-    ranking->fill(RankEntry{});
-  }
+  for (const RankedField& field : kRankedFields) (rankings.*field.Entries).fill(RankEntry{});
 }
 
 void RankUser(Rankings& rankings, const UserRecord& user) {
-  // Each field widens as its own type says, so comparing the widened values
-  // keeps the order of the field's type.
-  OfferEntry(rankings.TopCallers, static_cast<std::int16_t>(user.Calls), user.UserName);
-  OfferEntry(rankings.TopWriters, static_cast<std::uint16_t>(user.Messages), user.UserName);
-  OfferEntry(rankings.TopUploadFiles, user.UploadFiles, user.UserName);
-  OfferEntry(rankings.TopUploadKilos, user.UploadKilos, user.UserName);
-  OfferEntry(rankings.TopDownloadFiles, user.DownloadFiles, user.UserName);
-  OfferEntry(rankings.TopDownloadKilos, user.DownloadKilos, user.UserName);
+  for (const RankedField& field : kRankedFields) OfferEntry(rankings.*field.Entries, field.ValueOf(user), user.UserName);
 }
 
 void OfferEntry(Ranking& ranking, std::int32_t value, const Str255& name) {

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "input/user_record.h"
 #include "platform/short_string.h"
@@ -29,22 +31,52 @@ struct Rankings {
   Ranking TopDownloadKilos;
 };
 
+/// A field of the user record as a ranking holds it: widened into a
+/// RankEntry's Value as the field's own type says (with sign for calls and
+/// the 32-bit fields, without for messages), which keeps its order.
+template <auto Field>
+constexpr std::int32_t Widened(const UserRecord& user) {
+  return user.*Field;
+}
+
+/// One of the six rankings: where the rankings keep it, the record's value
+/// that it ranks, and the title of its table in the bulletin.
+struct RankedField {
+  Ranking Rankings::*Entries;
+  std::int32_t (*ValueOf)(const UserRecord& user);
+  std::string_view Title;
+};
+
+/// The six rankings, in the order the bulletin shows them.
+inline constexpr std::array<RankedField, 6> kRankedFields{{
+    {&Rankings::TopCallers, &Widened<&UserRecord::Calls>,
+     "              TOP 15 CALLERS                   IN CALLS"},
+    {&Rankings::TopWriters, &Widened<&UserRecord::Messages>,
+     "              TOP 15 MESSAGE WRITERS        IN MESSAGES"},
+    {&Rankings::TopUploadFiles, &Widened<&UserRecord::UploadFiles>,
+     "              TOP 15 UPLOADERS                 IN FILES"},
+    {&Rankings::TopUploadKilos, &Widened<&UserRecord::UploadKilos>,
+     "              TOP 15 UPLOADERS                 IN KILOS"},
+    {&Rankings::TopDownloadFiles, &Widened<&UserRecord::DownloadFiles>,
+     "              TOP 15 DOWNLOADERS               IN FILES"},
+    {&Rankings::TopDownloadKilos, &Widened<&UserRecord::DownloadKilos>,
+     "              TOP 15 DOWNLOADERS               IN KILOS"},
+}};
+
 /// Sets every entry of the six rankings to value 0 and an empty name.
 void ClearRankings(Rankings& rankings);
 
-/// Offers one user record to the six rankings, each with its own field:
-/// calls (signed 16-bit), messages (unsigned 16-bit) and the four 32-bit
-/// file and kilobyte counts.
+/// Offers one user record to the six rankings, each with its own field.
 void RankUser(Rankings& rankings, const UserRecord& user);
 
 /// Whether RankUser would change a ranking: whether a field beats its
 /// ranking's entry 15. Told at once for the many users who stand in none.
 inline bool EntersRankings(const Rankings& rankings, const UserRecord& user) {
-  return user.Calls > rankings.TopCallers.back().Value || user.Messages > rankings.TopWriters.back().Value ||
-         user.UploadFiles > rankings.TopUploadFiles.back().Value ||
-         user.UploadKilos > rankings.TopUploadKilos.back().Value ||
-         user.DownloadFiles > rankings.TopDownloadFiles.back().Value ||
-         user.DownloadKilos > rankings.TopDownloadKilos.back().Value;
+  // Unrolled at compile time: asked for every record, and a loop over the
+  // table's function pointers cost four times the six comparisons.
+  return [&]<std::size_t... kField>(std::index_sequence<kField...>) {
+    return ((kRankedFields[kField].ValueOf(user) > (rankings.*kRankedFields[kField].Entries).back().Value) || ...);
+  }(std::make_index_sequence<kRankedFields.size()>());
 }
 
 /// Puts `value` and `name` in at the first entry whose value is smaller,

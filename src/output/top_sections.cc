@@ -13,33 +13,21 @@ namespace {
 constexpr std::size_t kLeaderEnd = 41;
 constexpr std::string_view kDots = "..............................";
 
-struct TopSection {
-  std::string_view Title;
-  Ranking Rankings::*Entries;
-  int BlankLinesAfter;
-};
+// The blank lines after each table; the last leaves room for the closing
+// lines.
+constexpr int kBlankLinesAfter = 6;
+constexpr int kBlankLinesAfterLast = 4;
 
-// The last table leaves room for the closing lines.
-constexpr std::array<TopSection, 6> kSections{{
-    {"              TOP 15 CALLERS                   IN CALLS", &Rankings::TopCallers, 6},
-    {"              TOP 15 MESSAGE WRITERS        IN MESSAGES", &Rankings::TopWriters, 6},
-    {"              TOP 15 UPLOADERS                 IN FILES", &Rankings::TopUploadFiles, 6},
-    {"              TOP 15 UPLOADERS                 IN KILOS", &Rankings::TopUploadKilos, 6},
-    {"              TOP 15 DOWNLOADERS               IN FILES", &Rankings::TopDownloadFiles, 6},
-    {"              TOP 15 DOWNLOADERS               IN KILOS", &Rankings::TopDownloadKilos, 4},
-}};
-
-void WriteSection(const Rankings& rankings, const TopSection& section, DisplayPair& out) {
-  out.EmitLine(TitleColor(), section.Title);
+void WriteSection(const Ranking& ranking, std::string_view title, int blank_lines_after, DisplayPair& out) {
+  out.EmitLine(TitleColor(), title);
   ColorCode color = out.PickColor();
   out.EmitLine(color, kRuleLine);
-  const Ranking& ranking = rankings.*section.Entries;
   for (int r = 1; r <= static_cast<int>(ranking.size()); ++r) {
     const Str255 line = FormatRankLine(r, ranking[r - 1]);
     color = out.PickColor();
     out.EmitLine(color, line);
   }
-  for (int i = 0; i < section.BlankLinesAfter; ++i) out.EmitLine(color, "");
+  for (int i = 0; i < blank_lines_after; ++i) out.EmitLine(color, "");
 }
 
 }  // namespace
@@ -61,7 +49,10 @@ Str255 FormatRankLine(int rank, const RankEntry& entry) {
 }
 
 void WriteTopSections(const Rankings& rankings, DisplayPair& out) {
-  for (const TopSection& section : kSections) WriteSection(rankings, section, out);
+  for (const RankedField& field : kRankedFields) {
+    const bool last = &field == &kRankedFields.back();
+    WriteSection(rankings.*field.Entries, field.Title, last ? kBlankLinesAfterLast : kBlankLinesAfter, out);
+  }
 }
 
 }  // namespace orvanta
