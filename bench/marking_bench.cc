@@ -52,7 +52,6 @@ int main(int argc, char** argv) {
     }
   }
   orvanta::FakePlatform platform;
-  platform.frame_due = false;  // as on a pipe: the counters are held back
   std::string log;
   (dense ? orvanta::WriteDenseCallersLog : orvanta::WriteSyntheticCallersLog)(
       7, lines, [&log](std::string_view bytes) { log.append(bytes); });

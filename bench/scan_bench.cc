@@ -24,7 +24,6 @@ void BM_ScanCallersLog(benchmark::State& bench) {
   const auto lines = static_cast<std::uint64_t>(bench.range(0));
   const auto write_log = bench.range(1) == 0 ? WriteSyntheticCallersLog : WriteDenseCallersLog;
   FakePlatform platform;
-  platform.frame_due = false;  // as on a pipe: the counters are held back
   platform.fs.AddFile("CALLERS.LOG", Generated([&](const ByteSink& out) { write_log(7, lines, out); }));
   const std::size_t bytes = platform.fs.files["CALLERS.LOG"].size();
   for (auto _ : bench) {

@@ -84,7 +84,7 @@ void Console::ShowOtherCounter(const CounterLine& line, std::int32_t number, boo
   }
   held_ = HeldCounter{&line, number};
   growing_ = number >= 0 ? &line : nullptr;
-  if (FrameDueNow()) Present(false);
+  CountTowardsPresent();
 }
 
 void Console::WriteCounter() const {

@@ -32,13 +32,19 @@ struct CounterLine {
 ///
 /// The scans show a counter for every record and every call, far more
 /// often than anyone can see one. The latest counter is therefore held
-/// back while no frame is due and put on the screen when anything else
-/// touches the console, the screen is asked for, or a frame is shown, so
-/// that every screen shown is the one the writes in order would give.
+/// back and put on the screen when anything else touches the console, the
+/// screen is asked for, or it is shown; it is shown at every
+/// kCountersPerPresent-th counter, and the platform decides whether that
+/// makes a frame. Every screen shown is the one the writes in order would
+/// give.
 class Console {
  public:
-  explicit Console(Platform& platform)
-      : platform_(platform), frame_ask_every_(platform.FrameAskEvery()), frame_asks_left_(frame_ask_every_) {}
+  /// A renderer drawing 30 frames a second still gets the latest counter
+  /// within a tenth of a millisecond on a busy log, while the counter's
+  /// cells are written for one counter in this many.
+  static constexpr unsigned kCountersPerPresent = 1024;
+
+  explicit Console(Platform& platform) : platform_(platform) {}
 
   void Use(ConsoleColors colors);
   void GotoXY(int column, int row);
@@ -58,11 +64,11 @@ class Console {
   /// console: the same counter shown again is told by its place.
   void ShowCounter(const CounterLine& line, std::int32_t number) {
     // Once for every record and call: the same counter grown, with no
-    // break and no frame due, is only remembered.
+    // break, is only remembered.
     const bool broke = platform_.TakeBreak();
     if (!broke && growing_ == &line && number >= held_.Number) {
       held_.Number = number;
-      if (FrameDueNow()) Present(false);
+      CountTowardsPresent();
       return;
     }
     ShowOtherCounter(line, number, broke);
@@ -92,11 +98,10 @@ class Console {
   };
 
   void CheckBreak();
-  /// FrameDue at every FrameAskEvery-th counter shown, false at the rest.
-  bool FrameDueNow() {
-    if (frame_ask_every_ == 0 || --frame_asks_left_ != 0) return false;
-    frame_asks_left_ = frame_ask_every_;
-    return platform_.FrameDue();
+  void CountTowardsPresent() {
+    if (--counters_to_present_ != 0) return;
+    counters_to_present_ = kCountersPerPresent;
+    Present(false);
   }
   [[noreturn]] void EndByBreak();
   void ShowOtherCounter(const CounterLine& line, std::int32_t number, bool broke);
@@ -107,8 +112,7 @@ class Console {
   void WriteCounter() const;
 
   Platform& platform_;
-  const unsigned frame_ask_every_;
-  unsigned frame_asks_left_;
+  unsigned counters_to_present_ = kCountersPerPresent;
   mutable Screen screen_;
   mutable HeldCounter held_;
   // The held counter's line while its number is not negative, which a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -203,15 +204,20 @@ TEST(Console, EveryFailureSiteHasItsOwnPlace) {
   }
 }
 
-// Counters held back while no frame is due must leave every screen that
-// can be seen as writing each one at once does: a differential over short
-// scripts, each ending the way a run can.
+// Counters held back must leave every screen that can be seen as writing
+// each one at once does: a differential over short scripts, each ending the
+// way a run can.
 TEST(Console, HeldCountersLeaveTheScreenAsWritingEachAtOnce) {
   const struct {
     const char* name;
     void (*script)(Console&);
     int breaks_at;  // the keyboard break comes at this console write, 0 none
   } cases[] = {
+      {"counters past two presents",
+       [](Console& c) {
+         for (int i = 1; i <= 2 * static_cast<int>(Console::kCountersPerPresent) + 88; ++i) ShowRecordCounter(c, i);
+       },
+       0},
       {"counters then a line",
        [](Console& c) {
          for (int i = 1; i <= 120; ++i) ShowCallCounter(c, i);
@@ -265,18 +271,20 @@ TEST(Console, HeldCountersLeaveTheScreenAsWritingEachAtOnce) {
        6},
   };
   for (const auto& c : cases) {
-    // Each counter shown at once; held back with no frame due; asked for a
-    // frame only every third counter; and never asked, as on a pipe.
-    constexpr int kModes = 4;
+    // Each counter written into the screen at once (the platform looks at
+    // the screen at every counter, which settles it), and held back.
+    constexpr int kModes = 2;
     Screen screens[kModes];
-    int ends[kModes] = {-1, -1, -1, -1};
+    std::optional<Screen> presented[kModes];
+    int ends[kModes] = {-1, -1};
     for (int held = 0; held < kModes; ++held) {
       FakePlatform platform;
-      platform.frame_due = held != 1;
-      platform.frame_ask_every = held == 2 ? 3 : held == 3 ? 0 : 1;
-      int writes = 0;
-      platform.break_when = [&] { return ++writes == c.breaks_at; };
       Console console(platform);
+      int writes = 0;
+      platform.break_when = [&] {
+        if (held == 0) console.screen();
+        return ++writes == c.breaks_at;
+      };
       console.Use(ConsoleColors::kStep);
       console.WriteLine(std::string(200, '='));
       try {
@@ -285,50 +293,53 @@ TEST(Console, HeldCountersLeaveTheScreenAsWritingEachAtOnce) {
       } catch (const RunEnd& end) {
         ends[held] = end.Status;
       }
+      presented[held] = platform.presented;
       console.Present(true);
       ASSERT_TRUE(platform.final_screen) << c.name;
       screens[held] = *platform.final_screen;
     }
-    for (int held = 1; held < kModes; ++held) {
-      EXPECT_EQ(ends[held], ends[0]) << c.name << ", mode " << held;
+    EXPECT_EQ(ends[1], ends[0]) << c.name;
+    ASSERT_TRUE(presented[0] && presented[1]) << c.name;
+    for (const auto& [shown, name] : {std::pair{screens, "final"}, std::pair{&*presented[0], "last presented"}}) {
+      const Screen& reference = shown[0];
+      const Screen& held = shown == screens ? screens[1] : *presented[1];
       for (int row = 1; row <= Screen::kRows; ++row) {
         for (int column = 1; column <= Screen::kColumns; ++column) {
-          ASSERT_EQ(screens[held].At(column, row), screens[0].At(column, row))
-              << c.name << ", mode " << held << ": row " << row << ", column " << column;
+          ASSERT_EQ(held.At(column, row), reference.At(column, row))
+              << c.name << ", " << name << " screen: row " << row << ", column " << column;
         }
       }
-      EXPECT_EQ(screens[held].CursorRow(), screens[0].CursorRow()) << c.name << ", mode " << held;
-      EXPECT_EQ(screens[held].CursorColumn(), screens[0].CursorColumn()) << c.name << ", mode " << held;
-      EXPECT_EQ(screens[held].Foreground(), screens[0].Foreground()) << c.name << ", mode " << held;
+      EXPECT_EQ(held.CursorRow(), reference.CursorRow()) << c.name << ", " << name;
+      EXPECT_EQ(held.CursorColumn(), reference.CursorColumn()) << c.name << ", " << name;
+      EXPECT_EQ(held.Foreground(), reference.Foreground()) << c.name << ", " << name;
     }
   }
 }
 
-// With no frame due the counters reach the platform only when the screen
-// is shown, and a due frame gets the latest counter.
-TEST(Console, AHeldCounterIsOnEveryFrameShown) {
-  FakePlatform platform;
-  platform.frame_due = false;
-  Console console(platform);
-  for (int i = 1; i <= 100; ++i) ShowCallCounter(console, i);
-  EXPECT_EQ(platform.presents, 0);
-  platform.frame_due = true;
-  ShowCallCounter(console, 101);
-  EXPECT_EQ(platform.presents, 1);
-  EXPECT_EQ(TextFrom(console.screen(), 6, 50), " Processing call #101..");
-}
-
-// A platform that asks to be asked every Nth counter is asked no more
-// often, whichever counter it is, and one that never draws is never asked.
-TEST(Console, FrameDueIsAskedAsOftenAsThePlatformSays) {
-  for (const unsigned every : {0u, 1u, 4u}) {
+// The counters reach the platform at every kCountersPerPresent-th one,
+// whichever counter it is, each time with the latest on the screen.
+TEST(Console, EveryFewHundredCountersTheLatestIsPresented) {
+  constexpr int kEvery = static_cast<int>(Console::kCountersPerPresent);
+  const struct {
+    const char* name;
+    bool alternate;  // the record and the call counter in turn
+  } cases[] = {{"one counter", false}, {"both in turn", true}};
+  for (const auto& c : cases) {
     FakePlatform platform;
-    platform.frame_due = false;
-    platform.frame_ask_every = every;
     Console console(platform);
-    for (int i = 1; i <= 10; ++i) ShowCallCounter(console, i);
-    for (int i = 1; i <= 10; ++i) ShowRecordCounter(console, i);
-    EXPECT_EQ(platform.frame_asks, every == 0 ? 0 : 20 / static_cast<int>(every)) << every;
+    for (int i = 1; i < kEvery; ++i) {
+      if (c.alternate && i % 2 == 0) {
+        ShowRecordCounter(console, i);
+      } else {
+        ShowCallCounter(console, i);
+      }
+    }
+    EXPECT_EQ(platform.presents, 0) << c.name;
+    ShowCallCounter(console, kEvery);
+    ASSERT_EQ(platform.presents, 1) << c.name;
+    EXPECT_EQ(TextFrom(*platform.presented, 6, 50), " Processing call #" + std::to_string(kEvery) + "..") << c.name;
+    for (int i = 1; i <= 3 * kEvery; ++i) ShowCallCounter(console, kEvery + i);
+    EXPECT_EQ(platform.presents, 4) << c.name;
   }
 }
 

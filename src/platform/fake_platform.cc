@@ -315,6 +315,7 @@ int FakePlatform::RandomBelow(int bound) {
 
 void FakePlatform::Present(const Screen& screen, bool final) {
   ++presents;
+  presented = screen;
   if (final) final_screen = screen;
   if (on_present) on_present(screen, final);
 }

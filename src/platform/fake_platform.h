@@ -130,8 +130,6 @@ class PlatformWrapper : public Platform {
   void Pause(std::chrono::milliseconds how_long) override { target_.Pause(how_long); }
   void Present(const Screen& screen, bool final) override { target_.Present(screen, final); }
   void PresentNow(const Screen& screen) override { target_.PresentNow(screen); }
-  bool FrameDue() override { return target_.FrameDue(); }
-  unsigned FrameAskEvery() override { return target_.FrameAskEvery(); }
 
  private:
   Platform& target_;
@@ -154,19 +152,16 @@ class FakePlatform final : public Platform {
   std::function<void()> on_pause;
   int pauses = 0;
 
-  /// Every final screen shown, and how many frames were presented.
+  /// Every final screen shown, the last screen presented, and how many
+  /// were: each that a live screen would draw, and more.
   std::optional<Screen> final_screen;
+  std::optional<Screen> presented;
   int presents = 0;
   /// The latest screen shown by PresentNow, which a frame presented
   /// afterwards does not change.
   std::optional<Screen> shown_now;
   /// Called at every Present, after counting it: a test's own renderer.
   std::function<void(const Screen&, bool final)> on_present;
-  /// What FrameDue answers: false lets the console hold counters back.
-  bool frame_due = true;
-  /// What FrameAskEvery answers, and how often FrameDue was asked.
-  unsigned frame_ask_every = 1;
-  int frame_asks = 0;
   std::uint32_t seed = 0;
 
   FileSystem& Files() override { return fs; }
@@ -188,11 +183,6 @@ class FakePlatform final : public Platform {
     ++presents;
     shown_now = screen;
   }
-  bool FrameDue() override {
-    ++frame_asks;
-    return frame_due;
-  }
-  unsigned FrameAskEvery() override { return frame_ask_every; }
 
   RandomSource random;
 };

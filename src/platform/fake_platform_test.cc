@@ -14,8 +14,6 @@ TEST(PlatformWrapper, HandsEveryCallToThePlatformItWraps) {
   fake.stop = 15;
   fake.break_when = [] { return true; };
   fake.scripted_draws = {3};
-  fake.frame_due = false;
-  fake.frame_ask_every = 7;
   PlatformWrapper wrapper(fake);
 
   EXPECT_EQ(&wrapper.Files(), &fake.fs);
@@ -34,9 +32,6 @@ TEST(PlatformWrapper, HandsEveryCallToThePlatformItWraps) {
   wrapper.Present(screen, true);
   EXPECT_TRUE(fake.final_screen);
   EXPECT_EQ(fake.presents, 2);
-  EXPECT_FALSE(wrapper.FrameDue());
-  EXPECT_EQ(fake.frame_asks, 1);
-  EXPECT_EQ(wrapper.FrameAskEvery(), 7u);
 }
 
 }  // namespace

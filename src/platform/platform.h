@@ -51,21 +51,14 @@ class Platform {
   virtual int Finish(int status) { return status; }
   /// Waits a little, as while another run holds the display pair's lock.
   virtual void Pause(std::chrono::milliseconds how_long) { std::this_thread::sleep_for(how_long); }
-  /// Shows the screen as it now is. Called after every console change with
-  /// `final` false (an implementation may skip frames), and once with
-  /// `final` true when the run ends, however it ends.
+  /// Shows the screen as it now is. Called after console changes with
+  /// `final` false (an implementation skips frames that come too soon),
+  /// and once with `final` true when the run ends, however it ends.
   virtual void Present(const Screen& screen, bool final) = 0;
   /// Shows the screen as it now is, even if a frame was shown a moment
   /// ago: before the run waits, so that the screen never lags behind a
   /// run that stands still.
   virtual void PresentNow(const Screen& screen) { Present(screen, false); }
-  /// Whether a frame presented now would be drawn. Until one is, the
-  /// console may hold back a change that nobody could see.
-  virtual bool FrameDue() = 0;
-  /// How often the counters shown for every record and call ask
-  /// FrameDue: at every that many counters, or never (0) where the output
-  /// is no live screen. Fixed for the run.
-  virtual unsigned FrameAskEvery() { return 1; }
 };
 
 /// The machine this runs on: its file system, clock and terminal, with the

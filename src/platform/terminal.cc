@@ -1,7 +1,5 @@
 #include "platform/terminal.h"
 
-#include <time.h>
-
 #include <algorithm>
 
 #include "platform/cp437.h"
@@ -12,21 +10,6 @@ namespace {
 // PC palette order (blue before red) to ANSI order (red before blue).
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr auto kFrameInterval = std::chrono::milliseconds(33);
-
-// The time for spacing frames. A coarse clock is plenty for frames 33 ms
-// apart and far cheaper to read, which counts when every counter update
-// asks for it.
-std::chrono::steady_clock::time_point FrameClock() {
-#if defined(CLOCK_MONOTONIC_COARSE)
-  timespec ts{};
-  if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0) {
-    return std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(ts.tv_sec) +
-                                                                        std::chrono::nanoseconds(ts.tv_nsec)));
-  }
-#endif
-  return std::chrono::steady_clock::now();
-}
 
 // The lowest row that holds anything but blanks; 0 on a blank screen.
 int LastRowWithText(const Screen& screen) {
@@ -125,14 +108,14 @@ void TerminalRenderer::Present(const Screen& screen, bool final) {
     if (final) Send(RenderPlain(screen, kPlainLineEnd));
     return;
   }
-  const auto now = FrameClock();
+  const auto now = std::chrono::steady_clock::now();
   if (!final && (screen.Version() == shown_version_ || now - last_frame_ < kFrameInterval)) return;
   Draw(screen, final, now);
 }
 
 void TerminalRenderer::PresentNow(const Screen& screen) {
   if (live_rows_ == 0 || screen.Version() == shown_version_) return;
-  Draw(screen, false, FrameClock());
+  Draw(screen, false, std::chrono::steady_clock::now());
 }
 
 void TerminalRenderer::Draw(const Screen& screen, bool final, std::chrono::steady_clock::time_point now) {
@@ -152,11 +135,6 @@ void TerminalRenderer::Draw(const Screen& screen, bool final, std::chrono::stead
   shown_view_ = view;
   shown_version_ = screen.Version();
   last_frame_ = now;
-}
-
-bool TerminalRenderer::FrameDue() const {
-  if (live_rows_ == 0) return false;
-  return FrameClock() - last_frame_ >= kFrameInterval;
 }
 
 }  // namespace orvanta

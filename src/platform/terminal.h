@@ -70,17 +70,12 @@ class TerminalRenderer {
   /// on `fd`; it must outlive the renderer.
   TerminalRenderer(int fd, int live_rows, CellConsole* cells = nullptr);
 
+  /// Draws `screen` when it is final, or when it has changed and the last
+  /// frame is old enough; drops it otherwise.
   void Present(const Screen& screen, bool final);
   /// Draws `screen` on a live screen even if a frame was drawn a moment
   /// ago, unless it is the one shown; writes nothing on no live screen.
   void PresentNow(const Screen& screen);
-  /// Whether Present(..., false) would draw now.
-  bool FrameDue() const;
-  /// How many counters shown go by between two asks of FrameDue, which
-  /// looks at the clock: a frame comes at most that many counters late, a
-  /// few microseconds. Never, where the screen is only shown at the end.
-  unsigned FrameAskEvery() const { return live_rows_ != 0 ? kClockEvery : 0; }
-  static constexpr unsigned kClockEvery = 64;
 
   /// The rows the live screen may take on `fd` (see LiveRowsFor): 0 unless
   /// it is a terminal of at least 80x24 whose TERM is set and not "dumb".

@@ -130,8 +130,6 @@ class HostPlatform final : public Platform {
 
   void Present(const Screen& screen, bool final) override { renderer_.Present(screen, final); }
   void PresentNow(const Screen& screen) override { renderer_.PresentNow(screen); }
-  bool FrameDue() override { return renderer_.FrameDue(); }
-  unsigned FrameAskEvery() override { return renderer_.FrameAskEvery(); }
 
  private:
   ConsoleModes console_;

@@ -377,14 +377,13 @@ TEST(RunOrvanta, AKeyboardBreakEndsTheRunWith255) {
 
 // A run that waits for another run's lock shows, before its first pause,
 // the screen as far as it has come: the last call counted and both lines
-// of the display files, though no frame was due and the counter was held.
+// of the display files, though the counter was held back.
 TEST(RunOrvanta, TheScreenIsShownWholeBeforeTheRunWaitsForTheLock) {
   FakePlatform platform;
   LayOutEmptyBbs(platform);
   std::string log = "********** Callers log of Velmor BBS, started   12-01-26 **********\r\n";
   for (int i = 0; i < 7; ++i) log += "LUCY VANCE                called at 00:56 on 12-01-26       2400 baud\r\n";
   platform.fs.files["WORK/CALLERS.LOG"] = log;
-  platform.frame_due = false;
   platform.fs.lock_errors["BULLET1.LK$"] = dos::kLockViolation;
   std::optional<Screen> before_wait;
   platform.on_pause = [&] {

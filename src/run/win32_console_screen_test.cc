@@ -244,7 +244,10 @@ void ExpectRunDrawn(const Window& w, bool vt) {
   };
   EXPECT_EQ(RunOrvanta(platform), 0);
   if (vt) ::SetConsoleOutputCP(code_page);
-  EXPECT_GT(frames, 50);
+  // The console presents at each of its steps and at every
+  // Console::kCountersPerPresent-th counter: the sample's run, with fewer
+  // records and calls than that, gives a frame for each step.
+  EXPECT_GE(frames, 15);
   EXPECT_EQ(wrong_frames, 0) << "of " << frames << " frames";
 }
 
