@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "platform/short_string.h"
 
@@ -95,12 +96,16 @@ void Console::WriteCounter() const {
   screen_.SetColors(pair.Foreground, pair.Background);
   screen_.GotoXY(50, counter.Line->Row);
   // Put together on the stack: this runs for every counter that is seen.
-  char text[64];
+  // The text is bounded by CounterLine and the number by its type, so
+  // to_chars always has room.
+  constexpr std::string_view kTail = ".. ";
+  constexpr std::size_t kMaxNumber = std::numeric_limits<std::int32_t>::digits10 + 2;  // "-2147483648"
+  char text[CounterLine::kMaxText + kMaxNumber + kTail.size()];
   const std::string_view head = counter.Line->Text;
   std::memcpy(text, head.data(), head.size());
-  char* end = std::to_chars(text + head.size(), text + sizeof text, counter.Number).ptr;
-  std::memcpy(end, ".. ", 3);
-  screen_.Write(std::string_view(text, static_cast<std::size_t>(end + 3 - text)));
+  char* end = std::to_chars(text + head.size(), text + head.size() + kMaxNumber, counter.Number).ptr;
+  std::memcpy(end, kTail.data(), kTail.size());
+  screen_.Write(std::string_view(text, static_cast<std::size_t>(end + kTail.size() - text)));
 }
 
 void Console::CheckBreak() {

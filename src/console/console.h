@@ -19,8 +19,16 @@ enum class ConsoleColors {
 };
 
 /// A line of the progress screen that shows a counter: its row and the
-/// text before the number.
+/// text before the number. Made only at compile time, where a text too long
+/// for the counter's buffer does not compile.
 struct CounterLine {
+  /// The longest text before the number.
+  static constexpr std::size_t kMaxText = 48;
+
+  consteval CounterLine(int row, std::string_view text) : Row(row), Text(text) {
+    if (text.size() > kMaxText) throw "a counter's text is longer than CounterLine::kMaxText";
+  }
+
   int Row;
   std::string_view Text;
 };
