@@ -37,6 +37,7 @@
 #include "output/sections.h"
 #include "platform/dos_error.h"
 #include "platform/fake_platform.h"
+#include "platform/path.h"
 #include "run/driver.h"
 
 namespace {
@@ -72,10 +73,7 @@ std::vector<std::string> ConfigLines(std::string_view cfg) {
 std::string Cut(std::string text) { return text.substr(0, 255); }
 
 // A path as the fake file system keeps it: backslashes turned to slashes.
-std::string FakePath(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
+std::string FakePath(const std::string& path) { return orvanta::WithSlashes(path); }
 
 // Every path that a fault can be put on: the inputs, then each name of the
 // display pair beside `DisplayBase` as the run builds it.

@@ -9,6 +9,7 @@
 
 #include "input/callers_log_testing.h"
 #include "input/substring_set.h"
+#include "input/wrapping_add.h"
 #include "platform/dos_error.h"
 
 namespace orvanta {
@@ -139,10 +140,7 @@ constexpr std::size_t kSpeedOffset = 46;
 constexpr std::size_t kSpeedWidth = 5;
 constexpr std::int32_t kFastestNamedSpeed = 14400;
 
-// Counters never overflow into undefined behaviour, however long the log.
-void Raise(std::int32_t& counter, int times = 1) {
-  counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(times));
-}
+void Raise(std::int32_t& counter, std::int32_t times = 1) { counter = WrappingAdd(counter, times); }
 
 int DigitValue(char c, int base) {
   int value = 36;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "input/rankings.h"
+#include "input/wrapping_add.h"
 #include "platform/dos_error.h"
 
 namespace orvanta {
@@ -52,11 +53,6 @@ void DecodeUserName(RecordBytes bytes, UserRecord* user) {
   const char* name = reinterpret_cast<const char*>(bytes.data()) + 1;
   user->UserName.Clear();
   user->UserName.Append(std::string_view(name, bytes[0]));
-}
-
-// Two's-complement addition that wraps instead of overflowing.
-std::int32_t WrappingAdd(std::int32_t sum, std::int32_t value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(value));
 }
 
 void AddToTotals(UserTotals& totals, const UserRecord& user) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dos_error.h"
+#include "platform/path.h"
 #include "platform/read_ahead.h"
 
 namespace orvanta {
@@ -11,23 +12,7 @@ namespace {
 
 // The fake's own form of a path, the same on every platform: backslashes
 // become slashes.
-std::string FakePath(std::string_view dos_path) {
-  std::string path(dos_path);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
-
-std::string DirectoryPart(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
+std::string FakePath(std::string_view dos_path) { return WithSlashes(dos_path); }
 
 // As on a real system, a file let go without Close is given up by its
 // owner, and nobody is left to hear of the close.
@@ -157,8 +142,8 @@ void FakeFileSystem::AddFile(const std::string& path, std::string contents) {
 void FakeFileSystem::AddDirectory(const std::string& path) { directories.insert(FakePath(path)); }
 
 bool FakeFileSystem::DirectoryExists(const std::string& path) const {
-  const std::string dir = DirectoryPart(path);
-  return dir.empty() || directories.count(dir) != 0;
+  const std::string_view dir = DirectoryPart(path);
+  return dir.empty() || directories.count(std::string(dir)) != 0;
 }
 
 FileStatus FakeFileSystem::MissingError(const std::string& path) const {
@@ -197,10 +182,9 @@ std::string_view FakeFileSystem::TakeRead(const std::string& path, std::size_t o
 std::optional<std::string> FakeFileSystem::Resolve(const std::string& path, NameMatch match) const {
   if (files.count(path) != 0) return path;
   if (match != NameMatch::kFoldCase) return std::nullopt;
-  const std::string dir = DirectoryPart(path);
-  const std::string wanted = Lower(path);
+  const std::string_view dir = DirectoryPart(path);
   for (const auto& [name, contents] : files) {  // std::map walks in byte order
-    if (DirectoryPart(name) == dir && Lower(name) == wanted) return name;
+    if (DirectoryPart(name) == dir && EqualFoldingCase(name, path)) return name;
   }
   return std::nullopt;
 }
@@ -282,7 +266,7 @@ FileStatus FakeFileSystem::CheckReplaceable(const std::string& dos_path) {
 }
 
 FileStatus FakeFileSystem::SyncFolderOf(const std::string& dos_path) {
-  const std::string folder = DirectoryPart(FakePath(dos_path));
+  const std::string folder(DirectoryPart(FakePath(dos_path)));
   Note("sync folder", folder);
   if (FileStatus err = FaultFor(folder_sync_errors, folder); !err.ok()) return err;
   FolderSync sync{folder, {}};

@@ -4,15 +4,16 @@
 
 #include <cerrno>
 
+#include "platform/path.h"
+
 namespace orvanta {
 namespace {
 
 // The directory part of a native path, "." when there is none.
 std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  const std::string_view dir = DirectoryPart(path);
+  if (!dir.empty()) return std::string(dir);
+  return path.starts_with('/') ? "/" : ".";
 }
 
 bool IsDirectory(const std::string& path) {

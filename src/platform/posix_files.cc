@@ -12,27 +12,19 @@
 
 #include "platform/dos_error.h"
 #include "platform/files.h"
+#include "platform/path.h"
 #include "platform/read_ahead.h"
 
 namespace orvanta {
 namespace {
 
-bool EqualFoldingCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The first name in byte order in the directory of `path` that matches its
 // last component ignoring case; nothing when there is none.
 std::optional<std::string> FindFoldingCase(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  DIR* d = ::opendir(dir.c_str());
+  const std::string_view name = NamePart(path);
+  // The directory with its last slash, or none.
+  const std::string dir = path.substr(0, path.size() - name.size());
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return std::nullopt;
   std::optional<std::string> best;
   while (const dirent* entry = ::readdir(d)) {
@@ -41,7 +33,7 @@ std::optional<std::string> FindFoldingCase(const std::string& path) {
   }
   ::closedir(d);
   if (!best) return std::nullopt;
-  return slash == std::string::npos ? *best : dir + *best;
+  return dir + *best;
 }
 
 // Opens `path`, falling back to a case-folded match of its last component.
@@ -260,11 +252,7 @@ class PosixFileSystem final : public FileSystem {
 
 }  // namespace
 
-std::string NativePath(std::string_view dos_path) {
-  std::string path(dos_path);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
+std::string NativePath(std::string_view dos_path) { return WithSlashes(dos_path); }
 
 std::unique_ptr<FileSystem> NewPosixFileSystem() { return std::make_unique<PosixFileSystem>(); }
 

@@ -56,15 +56,11 @@ FileStatus TextReader::Fill() {
 
 FileStatus TextReader::SkipLineFeed() {
   if (!after_cr_) return dos::kOk;
-  if (pos_ < length_) {  // the usual case: the next byte is in the buffer
-    if (buffer_[pos_] == '\n') ++pos_;
-    after_cr_ = false;
-    return dos::kOk;
-  }
-  if (!ended_) {
+  // The next byte is in the buffer, or comes with the next fill.
+  if (pos_ == length_ && !ended_) {
     if (FileStatus err = Fill(); !err.ok()) return err;
   }
-  if (pos_ < length_ && buffer_[pos_] == '\n') ++pos_;
+  TakeLineFeed();
   after_cr_ = false;
   return dos::kOk;
 }
@@ -129,7 +125,7 @@ FileStatus TextReader::ReadLine(std::string_view* line) {
       // The LF behind it at once while it is in the buffer; a refill now
       // would take the line away.
       after_cr_ = pos_ == length_;
-      if (!after_cr_ && buffer_[pos_] == '\n') ++pos_;
+      TakeLineFeed();
       return dos::kOk;
     }
   }

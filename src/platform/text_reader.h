@@ -48,6 +48,11 @@ class TextReader {
   FileStatus AtEndAfterBuffer(bool* at_end);
   FileStatus Fill();
   FileStatus SkipLineFeed();
+  /// The line end's rule: an LF right behind a CR belongs to it. Takes the
+  /// LF when it is next in the buffer.
+  void TakeLineFeed() {
+    if (pos_ < length_ && buffer_[pos_] == '\n') ++pos_;
+  }
   /// Where the next CR from pos_ stands in the buffer, or -1 for none.
   std::size_t NextCr();
 
