@@ -67,7 +67,7 @@ Str255 TwoPlaces(std::int64_t hundredths) {
 }
 
 // A line in a fresh colour, which the blank lines after it keep.
-void WritePicked(DisplayPair& out, ColorCode* color, std::string_view line) {
+void WritePicked(DisplayWriter& out, ColorCode* color, std::string_view line) {
   *color = out.PickColor();
   out.EmitLine(*color, line);
 }
@@ -85,7 +85,7 @@ Str255 FormatRateLine(std::string_view label, std::size_t position, std::int64_t
   return WithLeader(Str255(label) + TwoPlaces(Percentage(dividend, divisor)).view(), position);
 }
 
-void WriteActivityRates(const UserTotals& totals, DisplayPair& out) {
+void WriteActivityRates(const UserTotals& totals, DisplayWriter& out) {
   ColorCode color = TitleColor();
   out.EmitLine(color, "              ACTIVITY RATES OF EXISTING USERS");
   WritePicked(out, &color, kRuleLine);

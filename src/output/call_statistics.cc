@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kBarWidth = 50;
 
-void WriteBanner(DisplayPair& out) {
+void WriteBanner(DisplayWriter& out) {
   // Bright white on black, and the caller's screen cleared first.
   const ColorCode banner{Str255(kEscPrefix) + "1;37;40m" + kEscPrefix + "1J"};
   out.EmitLine(banner, Str255(" \xFA\xFA\xFA\xF6\xFA\xFA\xFA\xF6\xFA\xFA\xFA\xF6\xFA\xFA\xFA ") +
@@ -28,7 +28,7 @@ Str255 FormatStatLine(std::string_view label, std::int64_t count, std::int64_t t
   return line + " " + Decimal(percent).view() + "% (" + Decimal(count).view() + ")";
 }
 
-void WriteCallStatistics(const CallTally& tally, std::string_view bbs_name, DisplayPair& out) {
+void WriteCallStatistics(const CallTally& tally, std::string_view bbs_name, DisplayWriter& out) {
   WriteBanner(out);
   ColorCode color = TitleColor();
   out.EmitLine(color, Str255("                 USER STATISTICS for ") + bbs_name + " since " +

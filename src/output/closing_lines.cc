@@ -13,7 +13,7 @@ Str255 FormatTimeLine(const RunStamp& stamp) {
          Decimal(stamp.Year).view() + ".";
 }
 
-void WriteClosingLines(const RunStamp& stamp, DisplayPair& out) {
+void WriteClosingLines(const RunStamp& stamp, DisplayWriter& out) {
   out.EmitLine(out.PickColor(), Str255("All statistics by ") + kProgramVersion + " " + kMakerNotice + ".");
   out.EmitLine(out.PickColor(), FormatTimeLine(stamp));
 }

@@ -25,7 +25,7 @@ struct DisplayMember {
   std::size_t Used = 0;
 };
 
-struct DisplayPair::Files {
+struct DisplayWriter::Files {
   /// Held from before the temporaries are created until the pair is in
   /// place or dropped; declared first, so that it goes last.
   std::unique_ptr<FileLock> Lock;
@@ -64,7 +64,7 @@ DisplayMember NewMember(const Str255& base, std::string_view temporary_ext, std:
 // name, and moving the new pair in would then remove it again. Such a name
 // cannot be a DOS path, so it fails as one that is not found, before
 // anything is written.
-bool NamesAreDistinct(const DisplayPair::Files& files) {
+bool NamesAreDistinct(const DisplayWriter::Files& files) {
   const std::array<const Str255*, 6> names = {&files.Plain.Temporary, &files.Plain.Target,
                                               &files.Colour.Temporary, &files.Colour.Target,
                                               &files.Backup, &files.LockName};
@@ -81,7 +81,7 @@ bool NamesAreDistinct(const DisplayPair::Files& files) {
 // one's pair to be in place, its screen showing that it has come this far
 // (the final counters and both lines) rather than a frame drawn earlier. A
 // file system that refuses locks leaves the run to go on without one.
-void TakeLock(Console& console, Platform& platform, DisplayPair::Files& files) {
+void TakeLock(Console& console, Platform& platform, DisplayWriter::Files& files) {
   for (;;) {
     const FileStatus err = files.Fs->TryLock(files.LockName.str(), &files.Lock);
     if (err.ok()) return;
@@ -152,7 +152,7 @@ FileStatus CopyFile(FileSystem& fs, const std::string& from, const std::string& 
 // second name for it, or a copy where the file system has no links, so
 // that the target itself never leaves its place. False when there is no
 // previous plain file.
-bool KeepPrevious(Console& console, DisplayPair::Files& files) {
+bool KeepPrevious(Console& console, DisplayWriter::Files& files) {
   FileSystem& fs = *files.Fs;
   const std::string target = files.Plain.Target.str();
   const std::string backup = files.Backup.str();
@@ -175,7 +175,7 @@ bool KeepPrevious(Console& console, DisplayPair::Files& files) {
 // previous plain file takes its place again, or the new one goes when
 // there was none. Should even that fail, the previous plain file stays
 // under the backup's name rather than being lost.
-void PutBack(DisplayPair::Files& files, bool had_previous) {
+void PutBack(DisplayWriter::Files& files, bool had_previous) {
   constexpr const char* kWhy = "the colour file's failure is the run's to report";
   FileSystem& fs = *files.Fs;
   if (!had_previous) {
@@ -190,7 +190,7 @@ void PutBack(DisplayPair::Files& files, bool had_previous) {
 // one rename, so that a reader finds each target whole, old or new, at any
 // moment; and the pair is either the old one or the new one after the run,
 // never half of each.
-void Replace(Console& console, DisplayPair::Files& files) {
+void Replace(Console& console, DisplayWriter::Files& files) {
   FileSystem& fs = *files.Fs;
   DisplayMember& plain = files.Plain;
   DisplayMember& colour = files.Colour;
@@ -216,14 +216,14 @@ void Replace(Console& console, DisplayPair::Files& files) {
 
 // The backup once the new pair is in; one that stays is removed by the
 // next run before it makes its own.
-void DropBackup(DisplayPair::Files& files) {
+void DropBackup(DisplayWriter::Files& files) {
   if (files.BackupCreated) files.Fs->Remove(files.Backup.str()).Ignore("the next run removes it");
   files.BackupCreated = false;
 }
 
 // The renames reach the disk, so that a run that ends well leaves the new
 // pair after a power cut too.
-void SyncFolder(Console& console, DisplayPair::Files& files) {
+void SyncFolder(Console& console, DisplayWriter::Files& files) {
   if (FileStatus err = files.Fs->SyncFolderOf(files.Plain.Target.str()); !err.ok()) {
     FailRun(console, err.number(), site::kDisplaySyncFolder);
   }
@@ -240,9 +240,9 @@ void DropMember(FileSystem& fs, DisplayMember& member) {
 
 }  // namespace
 
-DisplayPair::DisplayPair(Platform& platform, Console& console) : platform_(platform), console_(console) {}
+DisplayWriter::DisplayWriter(Platform& platform, Console& console) : platform_(platform), console_(console) {}
 
-DisplayPair::~DisplayPair() { Discard(); }
+DisplayWriter::~DisplayWriter() = default;
 
 void DisplayPair::Open(const Str255& base) {
   console_.Use(ConsoleColors::kStep);
@@ -265,7 +265,7 @@ void DisplayPair::Open(const Str255& base) {
   Create(console_, *files.Fs, files.Colour);
 }
 
-void DisplayPair::Emit(const ColorCode& color, std::string_view text, std::string_view end) {
+void DisplayWriter::Emit(const ColorCode& color, std::string_view text, std::string_view end) {
   Files* files = files_.get();
   if (files == nullptr) return;  // a pair that is not open takes nothing
   Write(console_, files->Plain, text);
@@ -275,7 +275,7 @@ void DisplayPair::Emit(const ColorCode& color, std::string_view text, std::strin
   Write(console_, files->Colour, end);
 }
 
-ColorCode DisplayPair::PickColor() {
+ColorCode DisplayWriter::PickColor() {
   Pick pick;
   do {
     pick.Foreground = 31 + platform_.RandomBelow(6);

@@ -26,30 +26,14 @@ inline ColorCode TitleColor() { return {Str255(kEscPrefix) + "1;33m"}; }
 /// The output buffer of each display file, in bytes.
 inline constexpr std::size_t kDisplayBufferSize = 128;
 
-/// The bulletin's two files, written in lockstep: `DisplayBase`.BBS plain
-/// and `DisplayBase`.CLR with a colour sequence before every piece of text.
-///
-/// Both are written under fixed temporary names beside their targets
-/// (`DisplayBase`.BB$ and .CL$) and take the place of the previous pair only
-/// once both are complete, so a run that fails or is broken off leaves the
-/// bulletin that callers saw before. Each target is replaced by one rename,
-/// so a node showing the bulletin always finds both files whole.
-///
-/// Runs on the same `DisplayBase` take turns through an advisory lock on
-/// `DisplayBase`.LK$, held from before the temporaries are created until
-/// the pair is in place or dropped; the lock file itself stays.
-class DisplayPair {
+/// What a section of the bulletin does with the display pair: writes its
+/// lines and picks their colours. Opening and closing the pair are the
+/// driver's (DisplayPair).
+class DisplayWriter {
  public:
-  /// `platform` gives the files, the pause while another run holds the
-  /// lock and the random source of PickColor.
-  DisplayPair(Platform& platform, Console& console);
-  ~DisplayPair();
-  DisplayPair(const DisplayPair&) = delete;
-  DisplayPair& operator=(const DisplayPair&) = delete;
+  DisplayWriter(const DisplayWriter&) = delete;
+  DisplayWriter& operator=(const DisplayWriter&) = delete;
 
-  /// Shows its two console lines, waits for the lock while another run
-  /// holds it, then creates both files empty under their temporary names.
-  void Open(const Str255& display_base);
   /// The line and CR LF to the plain file; `color`, the line and CR LF to
   /// the colour file.
   void EmitLine(const ColorCode& color, std::string_view line) { Emit(color, line, kLineEnd); }
@@ -57,17 +41,19 @@ class DisplayPair {
   void EmitPart(const ColorCode& color, std::string_view piece) { Emit(color, piece, {}); }
   /// A fresh random colour, never the one this pair picked last.
   ColorCode PickColor();
-  /// Completes both files, forces them to the disk and puts them in the
-  /// place of the previous pair; returns once the folder's new names are
-  /// on the disk too, where the system allows (FileSystem::SyncFolderOf).
-  void Close();
-  /// Drops a pair that was not completed: closes what is open and removes
-  /// the temporaries, leaving the previous pair. Safe to call at any time,
-  /// and again.
-  void Discard() noexcept;
 
   // The open files; empty when the pair is closed. See display_pair.cc.
   struct Files;
+
+ protected:
+  /// `platform` gives the files, the pause while another run holds the
+  /// lock and the random source of PickColor.
+  DisplayWriter(Platform& platform, Console& console);
+  ~DisplayWriter();
+
+  Platform& platform_;
+  Console& console_;
+  std::unique_ptr<Files> files_;
 
  private:
   static constexpr std::string_view kLineEnd = "\r\n";
@@ -80,10 +66,37 @@ class DisplayPair {
 
   void Emit(const ColorCode& color, std::string_view text, std::string_view end);
 
-  Platform& platform_;
-  Console& console_;
   Pick previous_pick_;
-  std::unique_ptr<Files> files_;
+};
+
+/// The bulletin's two files, written in lockstep: `DisplayBase`.BBS plain
+/// and `DisplayBase`.CLR with a colour sequence before every piece of text.
+///
+/// Both are written under fixed temporary names beside their targets
+/// (`DisplayBase`.BB$ and .CL$) and take the place of the previous pair only
+/// once both are complete, so a run that fails or is broken off leaves the
+/// bulletin that callers saw before. Each target is replaced by one rename,
+/// so a node showing the bulletin always finds both files whole.
+///
+/// Runs on the same `DisplayBase` take turns through an advisory lock on
+/// `DisplayBase`.LK$, held from before the temporaries are created until
+/// the pair is in place or dropped; the lock file itself stays.
+class DisplayPair : public DisplayWriter {
+ public:
+  DisplayPair(Platform& platform, Console& console) : DisplayWriter(platform, console) {}
+  ~DisplayPair() { Discard(); }
+
+  /// Shows its two console lines, waits for the lock while another run
+  /// holds it, then creates both files empty under their temporary names.
+  void Open(const Str255& display_base);
+  /// Completes both files, forces them to the disk and puts them in the
+  /// place of the previous pair; returns once the folder's new names are
+  /// on the disk too, where the system allows (FileSystem::SyncFolderOf).
+  void Close();
+  /// Drops a pair that was not completed: closes what is open and removes
+  /// the temporaries, leaving the previous pair. Safe to call at any time,
+  /// and again.
+  void Discard() noexcept;
 };
 
 }  // namespace orvanta

@@ -40,7 +40,7 @@ Str255 FormatChartCells(const std::array<std::int32_t, 24>& hour_count, std::int
   return cells;
 }
 
-void WriteHourChart(const CallTally& tally, DisplayPair& out) {
+void WriteHourChart(const CallTally& tally, DisplayWriter& out) {
   const ColorCode title = TitleColor();
   out.EmitLine(title, Str255("CONCENTRATION OF ") + Decimal(tally.CallCount).view() + " CALLS DURING 24 HOURS:");
   out.EmitLine(title, "");

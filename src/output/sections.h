@@ -26,11 +26,11 @@ struct RunStamp {
 
 /// The bulletin's sections, in the order the run writes them, each from
 /// the values it shows.
-void WriteCallStatistics(const CallTally& tally, std::string_view bbs_name, DisplayPair& out);
-void WriteHourChart(const CallTally& tally, DisplayPair& out);
-void WriteActivityRates(const UserTotals& totals, DisplayPair& out);
-void WriteTopSections(const Rankings& rankings, DisplayPair& out);
-void WriteClosingLines(const RunStamp& stamp, DisplayPair& out);
+void WriteCallStatistics(const CallTally& tally, std::string_view bbs_name, DisplayWriter& out);
+void WriteHourChart(const CallTally& tally, DisplayWriter& out);
+void WriteActivityRates(const UserTotals& totals, DisplayWriter& out);
+void WriteTopSections(const Rankings& rankings, DisplayWriter& out);
+void WriteClosingLines(const RunStamp& stamp, DisplayWriter& out);
 
 /// One line of the call statistics: the 17-character label, a bar of 50
 /// characters (one "▒" for every two percent, "-" for the rest), then

@@ -18,7 +18,7 @@ constexpr std::string_view kDots = "..............................";
 constexpr int kBlankLinesAfter = 6;
 constexpr int kBlankLinesAfterLast = 4;
 
-void WriteSection(const Ranking& ranking, std::string_view title, int blank_lines_after, DisplayPair& out) {
+void WriteSection(const Ranking& ranking, std::string_view title, int blank_lines_after, DisplayWriter& out) {
   out.EmitLine(TitleColor(), title);
   ColorCode color = out.PickColor();
   out.EmitLine(color, kRuleLine);
@@ -48,7 +48,7 @@ Str255 FormatRankLine(int rank, const RankEntry& entry) {
   return Str255(kIndent) + line.view();
 }
 
-void WriteTopSections(const Rankings& rankings, DisplayPair& out) {
+void WriteTopSections(const Rankings& rankings, DisplayWriter& out) {
   for (const RankedField& field : kRankedFields) {
     const bool last = &field == &kRankedFields.back();
     WriteSection(rankings.*field.Entries, field.Title, last ? kBlankLinesAfterLast : kBlankLinesAfter, out);
