@@ -13,17 +13,6 @@
 namespace orvanta::testing {
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 // The text of a page's <pre>: its tags dropped and its entities read.
 std::string PageText(const std::string& html) {
   const std::size_t begin = html.find("<pre>");

@@ -1,5 +1,6 @@
 #include "tests/program_runner.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -92,6 +93,17 @@ void LayOutSample(const TempDir& dir) {
   for (const auto& user : users) file += EncodeUserRecord(user);
   dir.Write("WORK/SFUSERS.DAT", file);
   dir.MakeDirectory("DISPLAY");
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
 }
 
 }  // namespace orvanta::testing

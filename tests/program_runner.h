@@ -41,6 +41,9 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix = "",
                          const std::string& runner = "");
 
+/// Runs `command` in the system's shell and gives its standard output.
+std::string Shell(const std::string& command);
+
 /// How a RunningProgram is started, besides its folder and output.
 struct ProgramStart {
   std::vector<std::string> arguments;

@@ -89,17 +89,6 @@ std::string RowText(const std::vector<TerminalCell>& row) {
   return text;
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 // A tmux server of our own, its socket in the test's folder, so that
 // parallel tests and a tmux the developer runs are left alone and nothing
 // stays behind.
