@@ -7,6 +7,16 @@
 # makes for itself (AllocConsole) then works without a display, where
 # without one its window, and with it the console, cannot be made.
 find_program(ORVANTA_WINESERVER NAMES wineserver64 wineserver wineserver32 HINTS /usr/lib/wine)
+
+# Waits until the prefix's wine server has ended, and so has written out
+# what the last wine command changed.
+function(orvanta_wait_for_wineserver)
+  if(ORVANTA_WINESERVER)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${ORVANTA_WINEPREFIX} ${ORVANTA_WINESERVER} -w
+                    INPUT_FILE /dev/null TIMEOUT 120)
+  endif()
+endfunction()
+
 if(NOT EXISTS ${ORVANTA_WINEPREFIX}/system.reg)
   message(STATUS "Setting up the wine prefix in ${ORVANTA_WINEPREFIX}")
   file(MAKE_DIRECTORY ${ORVANTA_WINEPREFIX})
@@ -17,10 +27,7 @@ if(NOT EXISTS ${ORVANTA_WINEPREFIX}/system.reg)
     RESULT_VARIABLE wineboot_result
     TIMEOUT 600)
   # wineboot returns before the wine server has written the registry out.
-  if(ORVANTA_WINESERVER)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${ORVANTA_WINEPREFIX} ${ORVANTA_WINESERVER} -w
-                    INPUT_FILE /dev/null TIMEOUT 120)
-  endif()
+  orvanta_wait_for_wineserver()
   if(NOT wineboot_result EQUAL 0 OR NOT EXISTS ${ORVANTA_WINEPREFIX}/system.reg)
     message(FATAL_ERROR "wineboot could not set up ${ORVANTA_WINEPREFIX} (${wineboot_result}):\n${wineboot_output}")
   endif()
@@ -34,10 +41,7 @@ if(NOT EXISTS ${headless_stamp})
     OUTPUT_VARIABLE reg_output ERROR_VARIABLE reg_output
     RESULT_VARIABLE reg_result
     TIMEOUT 300)
-  if(ORVANTA_WINESERVER)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${ORVANTA_WINEPREFIX} ${ORVANTA_WINESERVER} -w
-                    INPUT_FILE /dev/null TIMEOUT 120)
-  endif()
+  orvanta_wait_for_wineserver()
   if(NOT reg_result EQUAL 0)
     message(FATAL_ERROR "wine could not set ${ORVANTA_WINEPREFIX} to draw no windows (${reg_result}):\n${reg_output}")
   endif()
