@@ -1,18 +1,17 @@
 // The orvanta program: one run over the BBS files of the current folder.
-#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/standard_output.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 
 namespace {
 
-// Status 0 even where standard output takes nothing: the text asked for
-// is all there is to do.
+// Status 0 even where standard output takes nothing, a pipe whose reader
+// has gone included: the text asked for is all there is to do.
 int Print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  orvanta::WriteStandardOutput(text);
   return 0;
 }
 

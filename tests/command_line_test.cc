@@ -79,6 +79,19 @@ TEST(CommandLine, HelpAndVersionAreAnsweredWithoutTouchingAnything) {
   }
 }
 
+// A pipe whose reader has gone (`orvanta --help | true`, a pager quit at
+// once) takes none of the text, and the status stays 0: the write fails
+// instead of ending the process by a signal.
+TEST(CommandLine, HelpAndVersionEndWithStatus0OnAClosedPipe) {
+  for (const char* argument : {"--help", "-h", "--version", "-V"}) {
+    TempDir dir;
+    RunningProgram run(dir.path(), RunningProgram::Output::kClosedPipe, ProgramStart{{argument}, {}});
+    const ProgramResult result = WaitOrKill(run);
+    EXPECT_EQ(result.signal, 0) << argument;
+    EXPECT_EQ(result.status, 0) << argument;
+  }
+}
+
 TEST(CommandLine, TheUsageAndVersionSayWhatASysopNeedsFirst) {
   const std::string usage = UsageText();
   for (const char* part : {"Usage: orvanta", "BBS's folder", "no", "arguments", "KELVARO.CFG", "Velmor BBS", "WORK\\",
