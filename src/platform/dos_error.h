@@ -20,30 +20,41 @@ inline constexpr int kDiskWrite = 101;  // a write failed or was taken in part
 }  // namespace dos
 
 /// What a file operation gives back: success, or the DOS failure number
-/// that the run reports for it. A status dropped unread is a compiler
-/// warning; a caller that has no use for a failure says so with Ignore,
-/// and why.
+/// that the run reports for it, with the system's own code for the cause
+/// (errno on POSIX, GetLastError on Windows) where the system gave one. The
+/// code is never shown: it is for the file layer's own choices and for the
+/// tests. A status dropped unread is a compiler warning; a caller that has
+/// no use for a failure says so with Ignore, and why.
 class [[nodiscard]] FileStatus {
  public:
   /// Success.
   constexpr FileStatus() = default;
   /// A DOS failure number is a status; 0 is success.
   constexpr FileStatus(int dos_number) : number_(dos_number) {}  // NOLINT: a number is a status
+  /// A failure with the system's own code for it.
+  constexpr FileStatus(int dos_number, int system_code) : number_(dos_number), system_code_(system_code) {}
 
   constexpr bool ok() const { return number_ == dos::kOk; }
   /// The DOS failure number, 0 on success.
   constexpr int number() const { return number_; }
+  /// The system's own code for the failure; 0 where it gave none (success,
+  /// a write taken only in part, the fake file system).
+  constexpr int system_code() const { return system_code_; }
   /// Drops the status on purpose; `why` is for the reader of the call.
   constexpr void Ignore([[maybe_unused]] const char* why) const {}
 
-  friend constexpr bool operator==(FileStatus, FileStatus) = default;
+  /// Two statuses are equal when the run reports the same number for them,
+  /// whatever the system's code.
+  friend constexpr bool operator==(FileStatus a, FileStatus b) { return a.number_ == b.number_; }
   /// For the tests' messages (found by GoogleTest through the argument).
   friend void PrintTo(const FileStatus& status, std::ostream* out) {
     *out << "DOS failure " << status.number_;
+    if (status.system_code_ != 0) *out << " (system code " << status.system_code_ << ")";
   }
 
  private:
   int number_ = dos::kOk;
+  int system_code_ = 0;
 };
 
 // The one table from an operating system's refusal to a DOS failure number,
@@ -75,6 +86,18 @@ int DosErrorFromErrno(int err, const std::string& path);
 /// The table for the Win32 API's error codes, on Windows. The codes that
 /// DOS had keep their numbers there, since Windows took them over.
 int DosErrorFromWin32(unsigned long err);
+
+/// A refusal of the POSIX system as a status: its DOS number, errno as
+/// its cause.
+inline FileStatus StatusFromErrno(int err, const std::string& path) {
+  return FileStatus(DosErrorFromErrno(err, path), err);
+}
+
+/// A refusal of the Win32 API as a status: its DOS number, the Win32
+/// error code as its cause.
+inline FileStatus StatusFromWin32(unsigned long err) {
+  return FileStatus(DosErrorFromWin32(err), static_cast<int>(err));
+}
 
 }  // namespace orvanta
 

@@ -14,10 +14,6 @@ namespace {
 // become slashes.
 std::string FakePath(std::string_view dos_path) { return WithSlashes(dos_path); }
 
-// As on a real system, a file let go without Close is given up by its
-// owner, and nobody is left to hear of the close.
-constexpr const char* kDroppedUnclosed = "given up without Close";
-
 class FakeSequentialFile final : public SequentialFile {
  public:
   FakeSequentialFile(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {

@@ -12,8 +12,13 @@
 namespace orvanta {
 
 // Every call returns a FileStatus: success, or the DOS failure number
-// (platform/dos_error.h). Paths are given as the configuration writes them: on POSIX a
+// (platform/dos_error.h) with the system's own code for it. Paths are given as the configuration writes them: on POSIX a
 // backslash is a directory separator, as on DOS.
+
+/// Why an open file let go without Close drops the close's status: its
+/// owner has given it up, after a failure of its own or of the run, and
+/// nobody is left to hear of the close.
+inline constexpr const char* kDroppedUnclosed = "given up without Close";
 
 /// A file read from its start to its end.
 class SequentialFile {

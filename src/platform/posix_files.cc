@@ -50,103 +50,112 @@ FileStatus OpenNative(const std::string& dos_path, NameMatch match, int flags, i
     }
   }
   // A directory opens for reading on POSIX but never on DOS.
-  return DosErrorFromErrno(err, path);
+  return StatusFromErrno(err, path);
 }
 
-// A file let go without Close has been given up by its owner, after a
-// failure of its own or of the run: nobody is left to hear of the close.
-constexpr const char* kDroppedUnclosed = "given up without Close";
+// An open descriptor, closed once: by Close, or when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Close().Ignore(kDroppedUnclosed); }
 
-FileStatus CloseFd(int* fd) {
-  if (*fd < 0) return dos::kOk;
-  const int rc = ::close(*fd);
-  *fd = -1;
-  return rc == 0 ? dos::kOk : DosErrorFromErrno(errno, "");
-}
+  int get() const { return fd_; }
+  FileStatus Close() {
+    if (fd_ < 0) return dos::kOk;
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 ? dos::kOk : StatusFromErrno(errno, "");
+  }
+
+ private:
+  int fd_;
+};
+
+// A write that fails is 101 whatever the cause (see dos_error.h); the
+// cause stays beside it.
+FileStatus WriteFailure(int err) { return FileStatus(dos::kDiskWrite, err); }
 
 class PosixSequentialFile final : public SequentialFile {
  public:
   explicit PosixSequentialFile(int fd) : fd_(fd) {}
-  ~PosixSequentialFile() override { CloseFd(&fd_).Ignore(kDroppedUnclosed); }
   FileStatus Read(char* buffer, std::size_t n, std::size_t* got) override {
     *got = 0;
     for (;;) {
-      const ssize_t rc = ::read(fd_, buffer, n);
+      const ssize_t rc = ::read(fd_.get(), buffer, n);
       if (rc >= 0) {
         *got = static_cast<std::size_t>(rc);
         return dos::kOk;
       }
-      if (errno != EINTR) return DosErrorFromErrno(errno, "");
+      if (errno != EINTR) return StatusFromErrno(errno, "");
     }
   }
-  FileStatus Close() override { return CloseFd(&fd_); }
+  FileStatus Close() override { return fd_.Close(); }
 
  private:
-  int fd_;
+  Descriptor fd_;
 };
 
 class PosixRecordFile final : public ReadAheadRecordFile {
  public:
   explicit PosixRecordFile(int fd) : fd_(fd) {}
-  ~PosixRecordFile() override { CloseFd(&fd_).Ignore(kDroppedUnclosed); }
 
   FileStatus Size(std::int64_t* bytes) override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno, "");
+    if (::fstat(fd_.get(), &st) != 0) return StatusFromErrno(errno, "");
     *bytes = st.st_size;
     return dos::kOk;
   }
 
-  FileStatus Close() override { return CloseFd(&fd_); }
+  FileStatus Close() override { return fd_.Close(); }
 
  private:
   FileStatus ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
     for (;;) {
-      const ssize_t rc = ::pread(fd_, buffer, n, offset);
+      const ssize_t rc = ::pread(fd_.get(), buffer, n, offset);
       if (rc >= 0) {
         *got = static_cast<std::size_t>(rc);
         return dos::kOk;
       }
-      if (errno != EINTR) return DosErrorFromErrno(errno, "");
+      if (errno != EINTR) return StatusFromErrno(errno, "");
     }
   }
 
-  int fd_;
+  Descriptor fd_;
 };
 
 class PosixWritableFile final : public WritableFile {
  public:
   explicit PosixWritableFile(int fd) : fd_(fd) {}
-  ~PosixWritableFile() override { CloseFd(&fd_).Ignore(kDroppedUnclosed); }
 
   FileStatus Append(std::string_view data) override {
     while (!data.empty()) {
-      const ssize_t rc = ::write(fd_, data.data(), data.size());
+      const ssize_t rc = ::write(fd_.get(), data.data(), data.size());
       if (rc < 0 && errno == EINTR) continue;
-      if (rc <= 0) return dos::kDiskWrite;
+      if (rc <= 0) return WriteFailure(rc < 0 ? errno : 0);
       data.remove_prefix(static_cast<std::size_t>(rc));
     }
     return dos::kOk;
   }
 
-  FileStatus Sync() override { return ::fsync(fd_) == 0 ? dos::kOk : dos::kDiskWrite; }
+  FileStatus Sync() override { return ::fsync(fd_.get()) == 0 ? dos::kOk : WriteFailure(errno); }
 
-  FileStatus Close() override { return CloseFd(&fd_); }
+  FileStatus Close() override { return fd_.Close(); }
 
  private:
-  int fd_;
+  Descriptor fd_;
 };
 
 // flock rather than fcntl: its lock belongs to the open file, so a second
 // open in the same process is held off too, and closing another descriptor
-// of the file does not drop it.
+// of the file does not drop it. The lock goes with the descriptor.
 class PosixFileLock final : public FileLock {
  public:
   explicit PosixFileLock(int fd) : fd_(fd) {}
-  ~PosixFileLock() override { CloseFd(&fd_).Ignore("the lock goes with the descriptor, closed or not"); }
 
  private:
-  int fd_;
+  Descriptor fd_;
 };
 
 // Opens the lock file for writing, creating it; one left read-only by
@@ -154,7 +163,7 @@ class PosixFileLock final : public FileLock {
 FileStatus OpenLockFile(const std::string& native, int* fd) {
   *fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (*fd < 0 && errno == EACCES) *fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  return *fd >= 0 ? dos::kOk : DosErrorFromErrno(errno, native);
+  return *fd >= 0 ? dos::kOk : StatusFromErrno(errno, native);
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -178,32 +187,32 @@ class PosixFileSystem final : public FileSystem {
   FileStatus Create(const std::string& path, std::unique_ptr<WritableFile>* file) override {
     const std::string native = NativePath(path);
     const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return DosErrorFromErrno(errno, native);
+    if (fd < 0) return StatusFromErrno(errno, native);
     *file = std::make_unique<PosixWritableFile>(fd);
     return dos::kOk;
   }
 
   FileStatus Remove(const std::string& path) override {
     const std::string native = NativePath(path);
-    return ::unlink(native.c_str()) == 0 ? dos::kOk : DosErrorFromErrno(errno, native);
+    return ::unlink(native.c_str()) == 0 ? dos::kOk : StatusFromErrno(errno, native);
   }
 
   FileStatus Rename(const std::string& from, const std::string& to) override {
     const std::string native_to = NativePath(to);
     if (::rename(NativePath(from).c_str(), native_to.c_str()) == 0) return dos::kOk;
-    return DosErrorFromErrno(errno, native_to);
+    return StatusFromErrno(errno, native_to);
   }
 
   FileStatus Link(const std::string& from, const std::string& to) override {
     const std::string native_to = NativePath(to);
     if (::link(NativePath(from).c_str(), native_to.c_str()) == 0) return dos::kOk;
-    return DosErrorFromErrno(errno, native_to);
+    return StatusFromErrno(errno, native_to);
   }
 
   FileStatus CheckReplaceable(const std::string& path) override {
     const std::string native = NativePath(path);
     struct stat st {};
-    if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT ? dos::kOk : DosErrorFromErrno(errno, native);
+    if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT ? dos::kOk : StatusFromErrno(errno, native);
     return S_ISDIR(st.st_mode) ? dos::kAccessDenied : dos::kOk;
   }
 
@@ -216,25 +225,24 @@ class PosixFileSystem final : public FileSystem {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // A folder that may be written but not read cannot be opened to sync;
     // its entries stand as the system keeps them.
-    if (fd < 0) return errno == EACCES ? dos::kOk : dos::kDiskWrite;
-    const int rc = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
+    if (fd < 0) return errno == EACCES ? dos::kOk : WriteFailure(errno);
+    const Descriptor folder_fd(fd);  // closed as it goes: only the sync tells
+    if (::fsync(fd) == 0) return dos::kOk;
     // EINVAL: a file system that has no way to sync a folder.
-    return rc == 0 || err == EINVAL ? dos::kOk : dos::kDiskWrite;
+    return errno == EINVAL ? dos::kOk : WriteFailure(errno);
   }
 
   FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     const std::string native = NativePath(path);
     int fd = -1;
     if (FileStatus err = OpenLockFile(native, &fd); !err.ok()) return err;
+    auto held = std::make_unique<PosixFileLock>(fd);
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      CloseFd(&fd).Ignore("the lock's failure is the one to report");
-      return err == EWOULDBLOCK ? dos::kLockViolation : DosErrorFromErrno(err, native);
+      if (errno == EWOULDBLOCK) return FileStatus(dos::kLockViolation, errno);
+      return StatusFromErrno(errno, native);
     }
-    *lock = std::make_unique<PosixFileLock>(fd);
+    *lock = std::move(held);
     return dos::kOk;
   }
 
@@ -242,9 +250,8 @@ class PosixFileSystem final : public FileSystem {
   static FileStatus RefuseDirectory(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      int copy = fd;
-      CloseFd(&copy).Ignore("the directory is the failure to report");
-      return dos::kAccessDenied;
+      Descriptor(fd).Close().Ignore("the directory is the failure to report");
+      return FileStatus(dos::kAccessDenied, EISDIR);
     }
     return dos::kOk;
   }

@@ -146,6 +146,48 @@ TEST(PosixFiles, MissingFilesAndDirectoriesHaveTheirDosNumbers) {
   EXPECT_EQ(files->Remove(dir / "NOWORK/absent"), dos::kPathNotFound);
 }
 
+// Beside its DOS number, a failure keeps the system's own code, which the
+// run never shows but the lock and the tests tell causes apart by.
+TEST(PosixFiles, EachFailureKeepsTheSystemsOwnCode) {
+  ScratchDir dir;
+  dir.Write("WORK/present", "");
+  stdfs::create_directories(dir / "WORK/folder");
+  auto files = NewPosixFileSystem();
+  std::unique_ptr<SequentialFile> text;
+  std::unique_ptr<RecordFile> records;
+  std::unique_ptr<FileLock> lock;
+  const struct {
+    const char* name;
+    std::function<FileStatus()> call;
+    int dos;
+    int system_code;
+  } cases[] = {
+      {"a missing file", [&] { return files->OpenSequential(dir / "WORK/absent", NameMatch::kExact, &text); },
+       dos::kFileNotFound, ENOENT},
+      {"a missing folder", [&] { return files->OpenSequential(dir / "NOWORK/x", NameMatch::kExact, &text); },
+       dos::kPathNotFound, ENOENT},
+      {"a file taken for a folder",
+       [&] { return files->OpenSequential(dir / "WORK/present/x", NameMatch::kExact, &text); },
+       dos::kPathNotFound, ENOTDIR},
+      {"a folder opened as text",
+       [&] { return files->OpenSequential(dir / "WORK/folder", NameMatch::kExact, &text); }, dos::kAccessDenied,
+       EISDIR},
+      {"a folder opened as records",
+       [&] { return files->OpenRecords(dir / "WORK/folder", NameMatch::kExact, &records); },
+       dos::kAccessDenied, EISDIR},
+      {"a missing file removed", [&] { return files->Remove(dir / "WORK/absent"); }, dos::kFileNotFound, ENOENT},
+      {"a lock in a missing folder", [&] { return files->TryLock(dir / "NOWORK/BULLET1.LK$", &lock); },
+       dos::kPathNotFound, ENOENT},
+  };
+  for (const auto& c : cases) {
+    const FileStatus status = c.call();
+    EXPECT_EQ(status.number(), c.dos) << c.name;
+    EXPECT_EQ(status.system_code(), c.system_code) << c.name;
+  }
+  EXPECT_EQ(FileStatus(dos::kAccessDenied, EACCES), FileStatus(dos::kAccessDenied, EROFS))
+      << "statuses are the same failure when the run reports the same number";
+}
+
 // Runs `probe` and gives back the numbers it returns: directly, or, when the
 // tests run as root (who may write to any file), in a child process that
 // has become the unprivileged "nobody", with `dir` handed to that user.

@@ -17,7 +17,7 @@ namespace {
 // SHARE allowed; a file may also be renamed or removed while it is open.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-int LastError() { return DosErrorFromWin32(::GetLastError()); }
+FileStatus LastError() { return StatusFromWin32(::GetLastError()); }
 
 FileStatus Open(const std::string& path, DWORD access, DWORD disposition, HANDLE* handle) {
   *handle = ::CreateFileW(WidePath(path).c_str(), access, kShareAll, nullptr, disposition,
@@ -27,16 +27,29 @@ FileStatus Open(const std::string& path, DWORD access, DWORD disposition, HANDLE
   return *handle == INVALID_HANDLE_VALUE ? LastError() : dos::kOk;
 }
 
-// A file let go without Close has been given up by its owner, after a
-// failure of its own or of the run: nobody is left to hear of the close.
-constexpr const char* kDroppedUnclosed = "given up without Close";
+// An open handle, closed once: by Close, or when it goes.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { Close().Ignore(kDroppedUnclosed); }
 
-FileStatus CloseHandleOnce(HANDLE* handle) {
-  if (*handle == INVALID_HANDLE_VALUE) return dos::kOk;
-  const BOOL ok = ::CloseHandle(*handle);
-  *handle = INVALID_HANDLE_VALUE;
-  return ok ? dos::kOk : LastError();
-}
+  HANDLE get() const { return handle_; }
+  FileStatus Close() {
+    if (handle_ == INVALID_HANDLE_VALUE) return dos::kOk;
+    const BOOL ok = ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return ok ? dos::kOk : LastError();
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// A write that fails is 101 whatever the cause (see dos_error.h); the
+// cause stays beside it.
+FileStatus WriteFailure(DWORD err) { return FileStatus(dos::kDiskWrite, static_cast<int>(err)); }
 
 // Reads up to `n` bytes at `offset`, or from where the file stands when
 // `offset` is negative; the end of the file is a read of 0 bytes.
@@ -52,7 +65,7 @@ FileStatus ReadHandle(HANDLE handle, std::int64_t offset, char* buffer, std::siz
   if (!::ReadFile(handle, buffer, want, &read, offset >= 0 ? &at : nullptr)) {
     const DWORD err = ::GetLastError();
     if (err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE) return dos::kOk;
-    return DosErrorFromWin32(err);
+    return StatusFromWin32(err);
   }
   *got = read;
   return dos::kOk;
@@ -61,60 +74,60 @@ FileStatus ReadHandle(HANDLE handle, std::int64_t offset, char* buffer, std::siz
 class Win32SequentialFile final : public SequentialFile {
  public:
   explicit Win32SequentialFile(HANDLE handle) : handle_(handle) {}
-  ~Win32SequentialFile() override { CloseHandleOnce(&handle_).Ignore(kDroppedUnclosed); }
   FileStatus Read(char* buffer, std::size_t n, std::size_t* got) override {
-    return ReadHandle(handle_, -1, buffer, n, got);
+    return ReadHandle(handle_.get(), -1, buffer, n, got);
   }
-  FileStatus Close() override { return CloseHandleOnce(&handle_); }
+  FileStatus Close() override { return handle_.Close(); }
 
  private:
-  HANDLE handle_;
+  Handle handle_;
 };
 
 class Win32RecordFile final : public ReadAheadRecordFile {
  public:
   explicit Win32RecordFile(HANDLE handle) : handle_(handle) {}
-  ~Win32RecordFile() override { CloseHandleOnce(&handle_).Ignore(kDroppedUnclosed); }
 
   FileStatus Size(std::int64_t* bytes) override {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handle_, &size)) return LastError();
+    if (!::GetFileSizeEx(handle_.get(), &size)) return LastError();
     *bytes = size.QuadPart;
     return dos::kOk;
   }
 
-  FileStatus Close() override { return CloseHandleOnce(&handle_); }
+  FileStatus Close() override { return handle_.Close(); }
 
  private:
   FileStatus ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
-    return ReadHandle(handle_, offset, buffer, n, got);
+    return ReadHandle(handle_.get(), offset, buffer, n, got);
   }
 
-  HANDLE handle_;
+  Handle handle_;
 };
 
 class Win32WritableFile final : public WritableFile {
  public:
   explicit Win32WritableFile(HANDLE handle) : handle_(handle) {}
-  ~Win32WritableFile() override { CloseHandleOnce(&handle_).Ignore(kDroppedUnclosed); }
 
   // A full disk, like any failed or partial write, is 101.
   FileStatus Append(std::string_view data) override {
     while (!data.empty()) {
       const DWORD n = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
       DWORD written = 0;
-      if (!::WriteFile(handle_, data.data(), n, &written, nullptr) || written == 0) return dos::kDiskWrite;
+      if (!::WriteFile(handle_.get(), data.data(), n, &written, nullptr)) return WriteFailure(::GetLastError());
+      if (written == 0) return WriteFailure(ERROR_SUCCESS);
       data.remove_prefix(written);
     }
     return dos::kOk;
   }
 
-  FileStatus Sync() override { return ::FlushFileBuffers(handle_) ? dos::kOk : dos::kDiskWrite; }
+  FileStatus Sync() override {
+    return ::FlushFileBuffers(handle_.get()) ? dos::kOk : WriteFailure(::GetLastError());
+  }
 
-  FileStatus Close() override { return CloseHandleOnce(&handle_); }
+  FileStatus Close() override { return handle_.Close(); }
 
  private:
-  HANDLE handle_;
+  Handle handle_;
 };
 
 // FileRenameInfoEx, which the cross compiler's headers hide
@@ -208,10 +221,9 @@ FileStatus WaitUntilReplaceable(const std::wstring& target) {
 class Win32FileLock final : public FileLock {
  public:
   explicit Win32FileLock(HANDLE handle) : handle_(handle) {}
-  ~Win32FileLock() override { CloseHandleOnce(&handle_).Ignore("the lock goes with the handle, closed or not"); }
 
  private:
-  HANDLE handle_;
+  Handle handle_;
 };
 
 // Opens the lock file for writing, creating it; one left read-only still
@@ -274,7 +286,7 @@ class Win32FileSystem final : public FileSystem {
       }
       const DWORD err = calls_.Move(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
       if (err == ERROR_SUCCESS) return dos::kOk;
-      if (tries == kRenameTries || !HeldOpen(calls_, err, wide_to)) return DosErrorFromWin32(err);
+      if (tries == kRenameTries || !HeldOpen(calls_, err, wide_to)) return StatusFromWin32(err);
       calls_.Pause(kRenamePauseMs);
     }
   }
@@ -290,7 +302,7 @@ class Win32FileSystem final : public FileSystem {
       const DWORD err = ::GetLastError();
       // Nothing there; a missing folder is the rename's own failure.
       if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return dos::kOk;
-      return DosErrorFromWin32(err);
+      return StatusFromWin32(err);
     }
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return dos::kAccessDenied;
     return WaitUntilReplaceable(WidePath(path));
@@ -306,13 +318,16 @@ class Win32FileSystem final : public FileSystem {
   FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     HANDLE handle;
     if (FileStatus err = OpenLockFile(path, &handle); !err.ok()) return err;
+    auto held = std::make_unique<Win32FileLock>(handle);
     // Every byte a lock can name: a run that locked fewer, or none, would
     // hold off no other.
     if (const DWORD err = calls_.Lock(handle, 0, ~std::uint64_t{0}); err != ERROR_SUCCESS) {
-      ::CloseHandle(handle);
-      return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? dos::kLockViolation : DosErrorFromWin32(err);
+      if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) {
+        return FileStatus(dos::kLockViolation, static_cast<int>(err));
+      }
+      return StatusFromWin32(err);
     }
-    *lock = std::make_unique<Win32FileLock>(handle);
+    *lock = std::move(held);
     return dos::kOk;
   }
 

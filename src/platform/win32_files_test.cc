@@ -108,6 +108,9 @@ TEST(Win32Files, RefusalsHaveTheirDosNumbers) {
       {"directory created over", files->Create(dir / "KELVARO.CFG", &out), 5},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.error) << c.what;
+  // The system's own code stays beside the DOS number, never shown.
+  EXPECT_EQ(cases[0].got.system_code(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(cases[1].got.system_code(), ERROR_PATH_NOT_FOUND);
 }
 
 // The user file is opened for writing too, so a read-only one is refused.
