@@ -1,15 +1,20 @@
 #ifndef ORVANTA_OUTPUT_BULLETIN_LAYOUT_H_
 #define ORVANTA_OUTPUT_BULLETIN_LAYOUT_H_
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
-
 
 namespace orvanta {
 
 /// What the sections of the bulletin share: the rounding of every number
 /// they compute, and the indent and rule of the tables.
+
+// Every target shows the same numbers only while each operation is
+// rounded to double; a build that keeps intermediates wider (the x87 unit)
+// rounds some halfway quotients the other way.
+static_assert(FLT_EVAL_METHOD == 0, "build with double arithmetic (on 32-bit x86: -msse2 -mfpmath=sse)");
 
 /// The nearest whole number, halves away from zero. The result is kept in
 /// 64 bits, so a value too large for the field it belongs to is shown in
