@@ -95,6 +95,14 @@ TEST(BulletinFailure, AFailedWriteOrReplaceLeavesTheDisplayFolderAsItWas) {
          d.MakeDirectory("DISPLAY/BULLET1.BB$");
        },
        "", 5, "Runtime error 005 at 0004:003B."},
+      // Never taken for a file system without locks: the run does not go on
+      // without its lock.
+      {"lock file in the place of a folder",
+       [](const TempDir& d) {
+         WritePreviousPair(d);
+         d.MakeDirectory("DISPLAY/BULLET1.LK$");
+       },
+       "", 5, "Runtime error 005 at 0004:003B."},
       // A file size limit far below the bulletin, as a full disk; the colour
       // file reaches it first.
       {"full disk", WritePreviousPair, "ulimit -f 4;", 101, "Runtime error 101 at 0004:0147."},

@@ -79,16 +79,20 @@ bool NamesAreDistinct(const DisplayWriter::Files& files) {
 // Runs on the same `DisplayBase` take turns, so that no run installs or
 // removes another's temporaries: a later run waits here for the earlier
 // one's pair to be in place, its screen showing that it has come this far
-// (the final counters and both lines) rather than a frame drawn earlier. A
-// file system that refuses locks leaves the run to go on without one.
+// (the final counters and both lines) rather than a frame drawn earlier.
+// Only a file system that has no locks at all leaves the run to go on
+// without one; a lock file that cannot be had ends the run before anything
+// is written, as the first file of the pair (so a missing folder fails as
+// it always has).
 void TakeLock(Console& console, Platform& platform, DisplayWriter::Files& files) {
   for (;;) {
     const FileStatus err = files.Fs->TryLock(files.LockName.str(), &files.Lock);
     if (err.ok()) return;
-    if (err != dos::kLockViolation) {
-      err.Ignore("a file system that refuses locks leaves the run without one");
+    if (err == dos::kInvalidFunction) {
+      err.Ignore("a file system without locks leaves the run without one");
       return;
     }
+    if (err != dos::kLockViolation) FailRun(console, err.number(), site::kDisplayCreatePlain);
     console.NoticeBreak();
     console.PresentNow();
     platform.Pause(kLockRetry);

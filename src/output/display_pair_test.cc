@@ -462,13 +462,42 @@ TEST(DisplayPair, RunsOnTheSameBaseTakeTurns) {
   }
 }
 
-// Some network shares refuse locks: the run goes on without one.
-TEST(DisplayPair, AFileSystemThatRefusesLocksStillGetsItsPair) {
+// Some network shares have no locks: the run goes on without one.
+TEST(DisplayPair, AFileSystemWithoutLocksStillGetsItsPair) {
   BulletinFixture f;
-  f.platform.fs.lock_errors[f.kLock] = dos::kAccessDenied;
+  f.platform.fs.lock_errors[f.kLock] = dos::kInvalidFunction;
   f.Write([](DisplayPair& s) { s.EmitLine(ColorCode{}, "new"); });
   EXPECT_EQ(f.File(f.kPlain), "new\r\n");
   EXPECT_EQ(f.platform.pauses, 0);
+}
+
+// Any other refusal of the lock (a lock file that the account may not
+// open, that is a folder or a link) ends the run with its number before
+// anything is written: two runs never write the same temporaries.
+TEST(DisplayPair, ALockFileThatCannotBeHadEndsTheRunBeforeAnythingIsWritten) {
+  const struct {
+    int error;
+    const char* message;
+  } cases[] = {{dos::kAccessDenied, "Runtime error 005 at 0004:003B."},
+               {dos::kTooManyOpenFiles, "Runtime error 004 at 0004:003B."},
+               {dos::kPathNotFound, "Runtime error 003 at 0004:003B."}};
+  for (const auto& c : cases) {
+    BulletinFixture f;
+    f.platform.fs.AddFile(f.kPlain, "old plain\r\n");
+    f.platform.fs.AddFile(f.kColour, "old colour\r\n");
+    f.platform.fs.lock_errors[f.kLock] = c.error;
+    const auto before = f.platform.fs.files;
+    const auto status = f.Run([&](DisplayPair& s) {
+      s.Open(f.display_base);
+      s.EmitLine(ColorCode{}, "new");
+      s.Close();
+    });
+    EXPECT_EQ(status, c.error) << c.error;
+    EXPECT_EQ(f.Row(13), c.message) << c.error;
+    EXPECT_EQ(f.platform.fs.files, before) << c.error;
+    for (const auto& op : f.platform.fs.operations) EXPECT_NE(op.What, "create") << c.error << ": " << op.Path;
+    EXPECT_EQ(f.platform.pauses, 0) << c.error;
+  }
 }
 
 TEST(DisplayPair, AMissingFolderFailsAfterBothLinesBeforeAnythingIsWritten) {

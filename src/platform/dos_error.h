@@ -10,6 +10,7 @@ namespace orvanta {
 /// success throughout the file layer.
 namespace dos {
 inline constexpr int kOk = 0;
+inline constexpr int kInvalidFunction = 1;  // a lock on a file system that has none
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;
@@ -72,12 +73,18 @@ class [[nodiscard]] FileStatus {
 //   no room on the disk, at a create, ENOSPC, EDQUOT      DISK_FULL,           5
 //   rename, link, remove or close                         HANDLE_DISK_FULL
 //   another holder has the lock       EWOULDBLOCK (lock)  LOCK_VIOLATION      33
+//   the file system has no locks      ENOLCK, EOPNOTSUPP, NOT_SUPPORTED,       1
+//                                     ENOSYS (lock)       INVALID_FUNCTION,
+//                                                         CALL_NOT_IMPLEMENTED
 //   anything else                     any other           any other            5
 //
 // A full disk is 5 at a create or a rename, as DOS refused its own with 5
 // when no room was left for the new entry. A write that fails, on a full
 // disk or otherwise, is 101: the writer gives that itself (DOS took such a
 // write only in part, which the runtime reported as 101), not this table.
+// A lock refused for want of locks is 1, as DOS answered a lock asked
+// without SHARE loaded: the lock gives that itself, since only there does
+// the system's answer mean it.
 
 /// The table for POSIX errno values. `path` tells "file not found" (2) from
 /// "path not found" (3): a missing file in a missing directory is 3.

@@ -37,7 +37,8 @@ class FakeFileSystem final : public FileSystem {
   /// Faults of SyncFolderOf by folder ("" for the current one).
   std::map<std::string, int> folder_sync_errors;
   /// Faults of TryLock by lock path: dos::kLockViolation is a lock that
-  /// another run holds, any other number a file system refusing locks.
+  /// another run holds, dos::kInvalidFunction a file system without locks,
+  /// any other number a lock file that cannot be opened or created.
   std::map<std::string, int> lock_errors;
   /// Files that open for reading but not for writing (read-only).
   std::set<std::string> read_only;

@@ -107,9 +107,10 @@ class FileSystem {
   virtual FileStatus SyncFolderOf(const std::string& path) = 0;
   /// Takes the exclusive advisory lock on `path` without waiting, creating
   /// the lock file empty if there is none (it is never removed, as another
-  /// run may be waiting on it). kOk with `*lock` set; dos::kLockViolation
-  /// while another holder has it; any other failure when the lock cannot
-  /// be had at all (a file system that refuses locks).
+  /// run may be waiting on it); a link in its place is not followed. kOk
+  /// with `*lock` set; dos::kLockViolation while another holder has it;
+  /// dos::kInvalidFunction where the file system has no locks at all; any
+  /// other failure when the lock file cannot be opened or created.
   virtual FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
 };
 

@@ -159,12 +159,21 @@ class PosixFileLock final : public FileLock {
 };
 
 // Opens the lock file for writing, creating it; one left read-only by
-// another user still locks when opened for reading.
+// another user still locks when opened for reading. A link in its place,
+// which another account of the folder may have left, is refused.
 FileStatus OpenLockFile(const std::string& native, int* fd) {
-  *fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (*fd < 0 && errno == EACCES) *fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  return *fd >= 0 ? dos::kOk : StatusFromErrno(errno, native);
+  *fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (*fd >= 0) return dos::kOk;
+  const int err = errno;
+  // In a folder that may not be written, the one to make it in, the first
+  // refusal is the one to report.
+  if (err == EACCES) *fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  return *fd >= 0 ? dos::kOk : StatusFromErrno(err, native);
 }
+
+// The answers of flock that mean that the file system has no locks (some
+// network and FUSE mounts), rather than that this lock may not be had.
+bool HasNoLocks(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS; }
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -240,6 +249,7 @@ class PosixFileSystem final : public FileSystem {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       if (errno == EWOULDBLOCK) return FileStatus(dos::kLockViolation, errno);
+      if (HasNoLocks(errno)) return FileStatus(dos::kInvalidFunction, errno);
       return StatusFromErrno(errno, native);
     }
     *lock = std::move(held);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -308,6 +309,56 @@ TEST(PosixFiles, ALockIsHeldUntilItsHolderGoes) {
   ExpectLockHeldUntilItsHolderGoes(*files, dir / "BULLET1.LK$");
   std::unique_ptr<FileLock> first;
   EXPECT_EQ(files->TryLock(dir / "NODISPLAY/BULLET1.LK$", &first), dos::kPathNotFound);
+}
+
+// A lock file that cannot be had is refused with the system's reason, for
+// the run to end on: a link in its place (never followed, so the file it
+// names is neither made nor touched), a folder, and one that the account
+// may not open.
+TEST(PosixFiles, ALockFileThatCannotBeOpenedIsRefused) {
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDir&)> setup;
+    int system_code;
+  } cases[] = {
+      {"a link to a file",
+       [](const ScratchDir& d) {
+         d.Write("elsewhere", "kept");
+         stdfs::create_symlink(d / "elsewhere", d / "BULLET1.LK$");
+       },
+       ELOOP},
+      {"a link to nothing", [](const ScratchDir& d) { stdfs::create_symlink(d / "elsewhere", d / "BULLET1.LK$"); },
+       ELOOP},
+      {"a folder", [](const ScratchDir& d) { stdfs::create_directories(d / "BULLET1.LK$"); }, EISDIR},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    c.setup(dir);
+    const bool had_elsewhere = stdfs::exists(dir / "elsewhere");
+    std::unique_ptr<FileLock> lock;
+    const FileStatus status = NewPosixFileSystem()->TryLock(dir / "BULLET1.LK$", &lock);
+    EXPECT_EQ(status, dos::kAccessDenied) << c.name;
+    EXPECT_EQ(status.system_code(), c.system_code) << c.name;
+    EXPECT_EQ(lock, nullptr) << c.name;
+    EXPECT_EQ(stdfs::exists(dir / "elsewhere"), had_elsewhere) << c.name << ": the link was followed";
+    if (had_elsewhere) {
+      std::ifstream in(dir / "elsewhere");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept") << c.name;
+    }
+  }
+
+  // Left by a run under another account and umask: neither readable nor
+  // writable here.
+  ScratchDir dir;
+  dir.Write("BULLET1.LK$", "");
+  ::chmod((dir / "BULLET1.LK$").c_str(), 0000);
+  const std::vector<int> numbers = AsOrdinaryUser(dir, [&dir] {
+    std::unique_ptr<FileLock> lock;
+    const FileStatus status = NewPosixFileSystem()->TryLock(dir / "BULLET1.LK$", &lock);
+    return std::vector<int>{status.number(), status.system_code()};
+  });
+  if (numbers.empty()) GTEST_SKIP() << "running as root, with no way to drop to an ordinary user";
+  EXPECT_EQ(numbers, (std::vector<int>{dos::kAccessDenied, EACCES}));
 }
 
 TEST(DosErrorFromErrno, MapsEachRefusalToItsDosNumber) {

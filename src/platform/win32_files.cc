@@ -19,9 +19,9 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 FileStatus LastError() { return StatusFromWin32(::GetLastError()); }
 
-FileStatus Open(const std::string& path, DWORD access, DWORD disposition, HANDLE* handle) {
-  *handle = ::CreateFileW(WidePath(path).c_str(), access, kShareAll, nullptr, disposition,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+FileStatus Open(const std::string& path, DWORD access, DWORD disposition, HANDLE* handle,
+                DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  *handle = ::CreateFileW(WidePath(path).c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
   // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS: it is 5,
   // as on DOS.
   return *handle == INVALID_HANDLE_VALUE ? LastError() : dos::kOk;
@@ -227,11 +227,21 @@ class Win32FileLock final : public FileLock {
 };
 
 // Opens the lock file for writing, creating it; one left read-only still
-// locks when opened for reading.
+// locks when opened for reading. A link in its place is opened as itself,
+// not followed: nothing is written to the lock file either way.
 FileStatus OpenLockFile(const std::string& path, HANDLE* handle) {
-  const FileStatus err = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, handle);
+  constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  const FileStatus err = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, handle, kFlags);
   if (err != dos::kAccessDenied) return err;
-  return Open(path, GENERIC_READ, OPEN_EXISTING, handle);
+  // In a folder that may not be written, the one to make it in, the first
+  // refusal is the one to report.
+  return Open(path, GENERIC_READ, OPEN_EXISTING, handle, kFlags).ok() ? dos::kOk : err;
+}
+
+// The answers of LockFileEx that mean that the file system has no locks
+// (some network shares), rather than that this lock may not be had.
+bool HasNoLocks(DWORD err) {
+  return err == ERROR_NOT_SUPPORTED || err == ERROR_INVALID_FUNCTION || err == ERROR_CALL_NOT_IMPLEMENTED;
 }
 
 // The file system matches names without regard to case, so NameMatch asks
@@ -325,6 +335,7 @@ class Win32FileSystem final : public FileSystem {
       if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) {
         return FileStatus(dos::kLockViolation, static_cast<int>(err));
       }
+      if (HasNoLocks(err)) return FileStatus(dos::kInvalidFunction, static_cast<int>(err));
       return StatusFromWin32(err);
     }
     *lock = std::move(held);
