@@ -207,6 +207,10 @@ void Replace(Console& console, DisplayWriter::Files& files) {
   }
   const bool had_previous = KeepPrevious(console, files);
 
+  // The last moment at which a break or a stop signal, come while the
+  // files were written and synced, can still leave the previous pair: from
+  // the first rename on, the new pair is in.
+  console.NoticeBreak();
   if (FileStatus err = fs.Rename(plain.Temporary.str(), plain.Target.str()); !err.ok()) {
     FailRun(console, err.number(), plain.ReplaceSite);
   }
@@ -295,7 +299,8 @@ void DisplayPair::Close() {
   Files* files = files_.get();
   if (files == nullptr) return;
   // A break that came while the bulletin was written ends the run before
-  // the new pair can replace the old one.
+  // its files are synced, and one that comes by the first rename before
+  // the new pair can replace the old one (see Replace).
   console_.NoticeBreak();
   Complete(console_, files->Plain);
   Complete(console_, files->Colour);

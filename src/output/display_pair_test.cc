@@ -500,6 +500,70 @@ TEST(DisplayPair, ALockFileThatCannotBeHadEndsTheRunBeforeAnythingIsWritten) {
   }
 }
 
+// A break or a stop signal that comes at any step of closing the pair
+// says by its status which pair is there: up to the first rename the run
+// ends with it and the previous pair stays; from the first rename on the
+// new pair is in, and the break ends the run at the next console line (the
+// driver's closing line). Nothing is left behind either way.
+TEST(DisplayPair, ABreakAtEachStepOfTheCloseLeavesOnePairWhole) {
+  const struct Step {
+    const char* what;
+    const char* path;
+    bool new_pair;  // the pair in place after a break that comes here
+  } steps[] = {
+      {"write", BulletinFixture::kPlainTemporary, false},   {"sync", BulletinFixture::kPlainTemporary, false},
+      {"close", BulletinFixture::kPlainTemporary, false},   {"write", BulletinFixture::kColourTemporary, false},
+      {"sync", BulletinFixture::kColourTemporary, false},   {"close", BulletinFixture::kColourTemporary, false},
+      {"check", BulletinFixture::kPlain, false},            {"check", BulletinFixture::kColour, false},
+      {"remove", BulletinFixture::kBackup, false},          {"link", BulletinFixture::kBackup, false},
+      {"rename", BulletinFixture::kPlain, true},            {"rename", BulletinFixture::kColour, true},
+      {"remove", BulletinFixture::kBackup, true},           {"sync folder", "DISPLAY", true},
+  };
+  constexpr std::size_t kNoBreak = ~std::size_t{0};
+  // Runs the pair with a break at step `at` of the close (none: kNoBreak);
+  // the status, and where in the file system's operations the close began.
+  const auto run = [](BulletinFixture& f, std::size_t at, int stop, std::size_t* close_starts) {
+    f.platform.fs.AddFile(f.kPlain, "old plain\r\n");
+    f.platform.fs.AddFile(f.kColour, "old colour\r\n");
+    f.platform.stop = stop;
+    f.platform.fs.on_operation = [&f, at, close_starts] {
+      if (f.platform.fs.operations.size() == *close_starts + at + 1) f.platform.break_when = [] { return true; };
+    };
+    const auto status = f.Run([&](DisplayPair& s) {
+      s.Open(f.display_base);
+      s.EmitLine(ColorCode{}, "new");
+      *close_starts = f.platform.fs.operations.size();
+      s.Close();
+      f.console.WriteLine(">  Everything ready! Have a nice day!");
+    });
+    f.platform.fs.on_operation = nullptr;
+    return status;
+  };
+
+  BulletinFixture unbroken;
+  std::size_t close_starts = 0;
+  ASSERT_EQ(run(unbroken, kNoBreak, 0, &close_starts), std::nullopt);
+  std::vector<std::pair<std::string, std::string>> listed, made;
+  for (const Step& step : steps) listed.emplace_back(step.what, step.path);
+  listed.emplace_back("unlock", BulletinFixture::kLock);
+  const auto& ops = unbroken.platform.fs.operations;
+  for (std::size_t i = close_starts; i < ops.size(); ++i) made.emplace_back(ops[i].What, ops[i].Path);
+  ASSERT_EQ(made, listed) << "the close's steps are not the table's";
+
+  for (const int stop : {0, 15}) {
+    for (std::size_t at = 0; at < std::size(steps); ++at) {
+      const std::string name = std::string(stop ? "stop signal" : "break") + " at the " + steps[at].what + " of " +
+                               steps[at].path + " (step " + std::to_string(at) + ")";
+      BulletinFixture f;
+      EXPECT_EQ(run(f, at, stop, &close_starts), stop ? 128 + stop : 255) << name;
+      EXPECT_EQ(f.File(f.kPlain), steps[at].new_pair ? "new\r\n" : "old plain\r\n") << name;
+      EXPECT_EQ(f.File(f.kColour), steps[at].new_pair ? "new\r\n" : "old colour\r\n") << name;
+      EXPECT_EQ(f.platform.fs.files.size(), 2u) << name << ": temporaries or the backup were left";
+      EXPECT_TRUE(f.platform.fs.locks_held.empty()) << name;
+    }
+  }
+}
+
 TEST(DisplayPair, AMissingFolderFailsAfterBothLinesBeforeAnythingIsWritten) {
   BulletinFixture f;
   f.display_base = "NOWHERE\\BULLET1";
