@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/short_string.h"
+
 namespace orvanta {
 
 /// What the sections of the bulletin share: the rounding of every number
@@ -36,6 +38,21 @@ inline constexpr std::string_view kRuleLine =
     "              "
     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD";
+
+/// Text that callers or the host BBS wrote (a user name, the log's date) as
+/// the bulletin shows it: every control character (0x01 to 0x1F) and DEL
+/// (0x7F) becomes a blank, so that it cannot clear a viewer's screen, start
+/// an escape sequence, end or overwrite a line or cut the file short for
+/// TYPE, and the line keeps its width. NUL, which terminals skip and a DOS
+/// screen shows as a blank, and the glyphs 0x80 to 0xFF stay.
+inline Str255 BlankControls(std::string_view text) {
+  Str255 shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown += (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F ? ' ' : c;
+  }
+  return shown;
+}
 
 }  // namespace orvanta
 

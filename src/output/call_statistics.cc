@@ -31,8 +31,10 @@ Str255 FormatStatLine(std::string_view label, std::int64_t count, std::int64_t t
 void WriteCallStatistics(const CallTally& tally, std::string_view bbs_name, DisplayWriter& out) {
   WriteBanner(out);
   ColorCode color = TitleColor();
+  // The BBS's name is the sysop's own and stays as written; the date comes
+  // from the log.
   out.EmitLine(color, Str255("                 USER STATISTICS for ") + bbs_name + " since " +
-                          tally.SinceDate.view() + ":");
+                          BlankControls(tally.SinceDate).view() + ":");
   for (const TallyCounter& counter : kTallyCounters) {
     const std::int32_t count = tally.*counter.Member;
     if (counter.OnlyWhenAboveZero && count <= 0) continue;

@@ -131,5 +131,38 @@ TEST(WriteCallStatistics, TitleTakesAnyNameAndDateAndIsCutAt255) {
   }
 }
 
+// The date comes from the log that the host BBS writes from callers'
+// input: its control characters reach both files as blanks. The BBS's name
+// is the sysop's own and stays as written.
+TEST(WriteCallStatistics, TheLogsDateCannotActOnAViewersTerminal) {
+  const std::string head = "                 USER STATISTICS for ";
+  const struct Case {
+    const char* what;
+    std::string name, since;
+    std::string title;
+  } cases[] = {
+      {"escape sequence", "Velmor BBS", "\x1B[2J\x1B[5m", head + "Velmor BBS since  [2J [5m:"},
+      {"line feed and back space", "Velmor BBS", "12\n01\b26", head + "Velmor BBS since 12 01 26:"},
+      {"bell, tab and DEL", "Velmor BBS", "\a\t\x7F" "12-01", head + "Velmor BBS since    12-01:"},
+      {"NUL and glyphs stay", "Velmor BBS", std::string("\0\xB1\xFF", 3),
+       head + "Velmor BBS since " + std::string("\0\xB1\xFF", 3) + ":"},
+      {"the BBS's name as written", "\x0E\x1B[1mVelmor\x7F", "12-01-26",
+       head + "\x0E\x1B[1mVelmor\x7F since 12-01-26:"},
+  };
+  for (const Case& c : cases) {
+    BulletinFixture f;
+    const Str255 bbs_name(c.name);
+    CallTally tally;
+    tally.SinceDate = Str255(c.since);
+    f.Write([&](DisplayPair& out) { WriteCallStatistics(tally, bbs_name, out); });
+    const auto plain = f.PlainLines();
+    const auto colour = f.ColourLines();
+    ASSERT_EQ(plain.size(), 19u) << c.what;
+    ASSERT_EQ(colour.size(), 19u) << c.what;
+    EXPECT_EQ(plain[1], c.title) << c.what;
+    EXPECT_EQ(colour[1], kBrightYellow + c.title) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::testing

@@ -34,9 +34,10 @@ void WriteSection(const Ranking& ranking, std::string_view title, int blank_line
 
 Str255 FormatRankLine(int rank, const RankEntry& entry) {
   // Every ranking's value is already widened as its own field type says, so
-  // a message count prints unsigned and the others with their sign.
-  Str255 line = (rank < 10 ? Str255("0") : Str255()) + Decimal(rank).view() + ". " + entry.UserName.view() +
-                "  " + Decimal(entry.Value).view();
+  // a message count prints unsigned and the others with their sign. The
+  // name is laid out as it shows, its control characters blanks.
+  Str255 line = (rank < 10 ? Str255("0") : Str255()) + Decimal(rank).view() + ". " +
+                BlankControls(entry.UserName).view() + "  " + Decimal(entry.Value).view();
   const std::size_t length = line.size();
   const std::size_t dots = length >= kLeaderEnd ? 0 : std::min(kLeaderEnd - length, kDots.size());
   // The leader goes after the first of the first two blanks side by side:

@@ -97,5 +97,50 @@ TEST(WriteTopSections, WritesSixTablesOfFifteenWithTheirBlankLines) {
   EXPECT_EQ(plain[115 + 11], kIndent + "10. " + Dots(30) + "  0");
 }
 
+// A name is a caller's own text, and every caller's terminal shows the
+// bulletin: its control characters reach both files as blanks, so that no
+// name clears a screen, remaps a key, forges or overwrites a line or ends
+// the file for TYPE, and each line keeps its width. NUL and the glyphs stay.
+TEST(WriteTopSections, ANameCannotActOnAViewersTerminal) {
+  std::string every_control;
+  for (int c = 0x01; c <= 0x1F; ++c) every_control += static_cast<char>(c);
+  const struct Case {
+    const char* what;
+    std::string name;
+    std::string line;  // after the indent
+  } cases[] = {
+      // A blank at either end of a name, or two side by side, takes the
+      // leader as it would in any name.
+      {"clear screen and remap F10", "\x1B[2J\x1B[0;68;\"DEL *.*\";13p",
+       "01. " + Dots(10) + " [2J [0;68;\"DEL *.*\";13p  7"},
+      {"colour sequence", "\x1B[5mBLINK", "01. " + Dots(25) + " [5mBLINK  7"},
+      {"carriage return", "BOB\rSYSOP", "01. BOB SYSOP " + Dots(25) + " 7"},
+      {"line feed", "BOB\nSYSOP", "01. BOB SYSOP " + Dots(25) + " 7"},
+      {"back spaces", "AB\b\bXY", "01. AB " + Dots(28) + " XY  7"},
+      {"end of file for TYPE", "CUT\x1AHERE", "01. CUT HERE " + Dots(26) + " 7"},
+      {"DEL", "ROSA\x7F", "01. ROSA " + Dots(29) + "  7"},
+      {"bell and tab", "\aTOM\tARDEN", "01. " + Dots(24) + " TOM ARDEN  7"},
+      {"every control character", every_control, "01. " + Dots(3) + std::string(31, ' ') + "  7"},
+      {"NUL stays", std::string("NUL\0IN", 6), std::string("01. NUL\0IN ", 11) + Dots(28) + " 7"},
+      {"glyphs stay", "\xB1\xDB" "ACE\xCD\x80\xFF", "01. \xB1\xDB" "ACE\xCD\x80\xFF " + Dots(26) + " 7"},
+  };
+  for (const Case& c : cases) {
+    BulletinFixture f;
+    Rankings rankings;
+    rankings.TopCallers[0] = RankEntry{7, Str255(c.name)};
+    f.Write([&](DisplayPair& out) { WriteTopSections(rankings, out); });
+    const auto plain = f.PlainLines();
+    const auto colour = f.ColourLines();
+    ASSERT_EQ(plain.size(), 136u) << c.what;
+    ASSERT_EQ(colour.size(), 136u) << c.what;
+    EXPECT_EQ(plain[2], kIndent + c.line) << c.what;
+    EXPECT_EQ(plain[2].size(), 55u) << c.what;
+    const auto pieces = SplitColourLine(colour[2]);
+    ASSERT_EQ(pieces.size(), 1u) << c.what << ": " << colour[2];
+    EXPECT_TRUE(IsPickedColour(pieces[0].Code)) << c.what;
+    EXPECT_EQ(pieces[0].Text, plain[2]) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::testing

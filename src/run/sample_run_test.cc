@@ -7,6 +7,7 @@
 // meant; then read it before committing it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,11 +37,15 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-void LayOutSample(FakePlatform& platform) {
+// The sample BBS; `change`, when given, alters its users and its log first.
+using SampleChange = std::function<void(std::vector<UserRecord>& users, std::string& log)>;
+void LayOutSample(FakePlatform& platform, const SampleChange& change = nullptr) {
   const fs::path sample = kHere / ".." / ".." / "examples" / "sample";
   std::vector<UserRecord> users;
   std::string error;
   ASSERT_TRUE(ParseUserSource(ReadFile(sample / "users.txt"), &users, &error)) << error;
+  std::string log = ReadFile(sample / "CALLERS.LOG");
+  if (change) change(users, log);
   std::string user_file;
   for (const UserRecord& user : users) user_file += EncodeUserRecord(user);
 
@@ -48,7 +53,7 @@ void LayOutSample(FakePlatform& platform) {
   platform.fs.AddDirectory("WORK");
   platform.fs.AddDirectory("DISPLAY");
   platform.fs.AddFile("WORK/SFUSERS.DAT", user_file);
-  platform.fs.AddFile("WORK/CALLERS.LOG", ReadFile(sample / "CALLERS.LOG"));
+  platform.fs.AddFile("WORK/CALLERS.LOG", log);
 }
 
 void ExpectTheCheckedInPair(const FakePlatform& platform, bool update) {
@@ -91,6 +96,40 @@ TEST(SampleRun, WritesTheCheckedInBulletinPair) {
     ASSERT_TRUE(platform.final_screen);
     if (!screen) screen = platform.final_screen;
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(platform.final_screen->RowText(row), screen->RowText(row)) << row;
+  }
+}
+
+// The sample with the top caller's name and the log's date holding what a
+// caller could type to act on every viewer's terminal: the pair is the one
+// that names with blanks in their place give, byte for byte.
+TEST(SampleRun, AHostileNameAndDateGiveThePairOfTheirBlankedText) {
+  const std::string bomb = "\x1B[2J\x1B[0;68;\"DEL *.*\";13p\r\nFORGED\b\b\x1A";
+  const std::string date = "\x1B[2J\n\b\x7F\x01";  // the 8 characters of the log's head from 49 on
+  const auto blanked = [](std::string text) {
+    for (char& c : text) {
+      if ((c >= 0x01 && c <= 0x1F) || c == 0x7F) c = ' ';
+    }
+    return text;
+  };
+  const auto with = [](const std::string& name, const std::string& since) {
+    return [=](std::vector<UserRecord>& users, std::string& log) {
+      auto top = std::max_element(users.begin(), users.end(),
+                                  [](const UserRecord& a, const UserRecord& b) { return a.Calls < b.Calls; });
+      top->UserName = Str255(name);
+      log.replace(48, since.size(), since);
+    };
+  };
+  FakePlatform hostile, plain;
+  LayOutSample(hostile, with(bomb, date));
+  LayOutSample(plain, with(blanked(bomb), blanked(date)));
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(RunOrvanta(hostile), 0);
+  ASSERT_EQ(RunOrvanta(plain), 0);
+  for (const char* path : {"DISPLAY/BULLET1.BBS", "DISPLAY/BULLET1.CLR"}) {
+    const std::string& written = hostile.fs.files[path];
+    EXPECT_NE(written.find(" [2J [0;68;\"DEL *.*\";13p  FORGED   "), std::string::npos) << path;
+    EXPECT_NE(written.find(" since  [2J    :"), std::string::npos) << path;
+    EXPECT_TRUE(written == plain.fs.files[path]) << path;
   }
 }
 
