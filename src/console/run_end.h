@@ -12,6 +12,11 @@ struct RunEnd {
   int Status;
 };
 
+/// The failure number of a run that ran out of memory, or met any other
+/// failure that is not one of its own endings: heap overflow, the number
+/// that a failed allocation has always had in this format.
+inline constexpr int kHeapOverflow = 203;
+
 /// The place shown in "Runtime error NNN at SSSS:OOOO.": one fixed value
 /// for each place where a file failure is detected.
 struct FailSite {
@@ -38,6 +43,7 @@ inline constexpr FailSite kDisplayKeepPlain{0x0004, 0x02D7};  // the way back fo
 inline constexpr FailSite kDisplayReplacePlain{0x0004, 0x02E9};
 inline constexpr FailSite kDisplayReplaceColour{0x0004, 0x030E};
 inline constexpr FailSite kDisplaySyncFolder{0x0004, 0x0330};  // the pair's names to the disk
+inline constexpr FailSite kRunOther{0x0005, 0x0021};  // whatever else ended the run
 }  // namespace site
 
 }  // namespace orvanta

@@ -68,21 +68,44 @@ void Run(Platform& platform, Console& console, DisplayPair& display) {
   console.WriteLine(">  Everything ready! Have a nice day!");
 }
 
+// The run to its end, whatever ends it; its exit status. Anything thrown
+// that is not one of the run's own endings (memory running out, as
+// std::bad_alloc) ends it as a failure does, with heap overflow.
+int RunToItsEnd(Platform& platform, Console& console, DisplayPair& display) {
+  try {
+    Run(platform, console, display);
+    return 0;
+  } catch (const RunEnd& end) {
+    return end.Status;
+  } catch (...) {
+    // Handled below, out of this handler, so that the exception is let go
+    // before the message is written.
+  }
+  try {
+    FailRun(console, kHeapOverflow, site::kRunOther);
+  } catch (const RunEnd& end) {
+    return end.Status;  // 203, or a break noticed as the message was written
+  } catch (...) {
+    // Not even the message could be written; the status still says it.
+  }
+  return kHeapOverflow;
+}
+
 }  // namespace
 
 int RunOrvanta(Platform& platform) {
   Console console(platform);
   DisplayPair display(platform, console);
-  int status = 0;
-  try {
-    Run(platform, console, display);
-  } catch (const RunEnd& end) {
-    status = end.Status;
-  }
+  const int status = RunToItsEnd(platform, console, display);
   // Whatever ended the run, a bulletin that was not completed is dropped
   // and the previous one stays.
   display.Discard();
-  console.Present(true);
+  try {
+    console.Present(true);  // puts the terminal back
+  } catch (...) {
+    // With no memory left even for the last screen, the status still says
+    // how the run ended.
+  }
   return status;
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -439,6 +441,63 @@ std::string TenUsers() {
     file += EncodeUserRecord(user);
   }
   return file;
+}
+
+// Running out of memory (or anything else thrown that is not one of the
+// run's own endings) ends the run as a failed file operation does: with
+// 203, heap overflow, its runtime error at the cursor, the previous pair
+// left whole, nothing left behind or open, and the final screen shown once.
+TEST(RunOrvanta, RunningOutOfMemoryEndsTheRunWith203) {
+  const struct Case {
+    const char* name;
+    void (*arrange)(FakePlatform&, int* calls);
+  } cases[] = {
+      {"at the first read, the configuration's",
+       [](FakePlatform& p, int*) {
+         p.fs.short_read = [](std::size_t) -> std::size_t { throw std::bad_alloc(); };
+       }},
+      {"at the first write of the bulletin",
+       [](FakePlatform& p, int*) { p.fs.fail_write = [](const std::string&) -> bool { throw std::bad_alloc(); }; }},
+      {"at the first write of the colour file",
+       [](FakePlatform& p, int*) {
+         p.fs.fail_write = [](const std::string& path) {
+           if (path.find(".CL$") != std::string::npos) throw std::bad_alloc();
+           return false;
+         };
+       }},
+      {"at a frame of the screen",
+       [](FakePlatform& p, int* calls) {
+         p.on_present = [calls](const Screen&, bool) {
+           if (++*calls == 8) throw std::bad_alloc();
+         };
+       }},
+      {"as anything else thrown",
+       [](FakePlatform& p, int*) {
+         p.fs.fail_write = [](const std::string&) -> bool { throw std::runtime_error("unexpected"); };
+       }},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    LayOutEmptyBbs(fake);
+    fake.fs.files["WORK/SFUSERS.DAT"] = TenUsers();
+    fake.fs.AddFile("BULLET1.BBS", "old bulletin");
+    fake.fs.AddFile("BULLET1.CLR", "old colour bulletin");
+    const auto files_before = fake.fs.files;
+    int calls = 0;
+    c.arrange(fake, &calls);
+    CountingPlatform platform(fake);
+
+    EXPECT_EQ(RunOrvanta(platform), 203) << c.name;
+    EXPECT_EQ(platform.finals, 1) << c.name;
+    const std::vector<std::string> rows = FinalRows(fake);
+    ASSERT_FALSE(rows.empty()) << c.name;
+    EXPECT_NE(fake.final_screen->RowText(fake.final_screen->CursorRow() - 1).find("Runtime error 203 at 0005:0021."),
+              std::string::npos)
+        << c.name << ": " << rows.back();
+    EXPECT_EQ(fake.fs.files, files_before) << c.name << ": the previous pair is not as it was";
+    EXPECT_TRUE(fake.fs.locks_held.empty()) << c.name;
+    ExpectNothingLeftOpen(fake, c.name);
+  }
 }
 
 // The whole run: a broken user file stops it before the display files, so
