@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -18,14 +19,6 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 FileStatus LastError() { return StatusFromWin32(::GetLastError()); }
-
-FileStatus Open(const std::string& path, DWORD access, DWORD disposition, HANDLE* handle,
-                DWORD flags = FILE_ATTRIBUTE_NORMAL) {
-  *handle = ::CreateFileW(WidePath(path).c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
-  // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS: it is 5,
-  // as on DOS.
-  return *handle == INVALID_HANDLE_VALUE ? LastError() : dos::kOk;
-}
 
 // An open handle, closed once: by Close, or when it goes.
 class Handle {
@@ -130,47 +123,31 @@ class Win32WritableFile final : public WritableFile {
   Handle handle_;
 };
 
-// FileRenameInfoEx, which the cross compiler's headers hide
-// behind a Windows version they never reach.
-constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
-
 }  // namespace
 
-unsigned long Win32FileCalls::RenameByHandle(const std::wstring& from, const std::wstring& to,
-                                               unsigned long flags) {
-  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (to.size() + 1) * sizeof(wchar_t));
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->Flags = flags;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
-  std::memcpy(info->FileName, to.c_str(), (to.size() + 1) * sizeof(wchar_t));
-  const HANDLE file = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return ::GetLastError();
-  const bool renamed =
-      ::SetFileInformationByHandle(file, kRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
-  const DWORD err = renamed ? ERROR_SUCCESS : ::GetLastError();
-  ::CloseHandle(file);
-  return err;
+DWORD Win32FileCalls::Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+                           HANDLE* file) {
+  *file = ::CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+  return *file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
 }
 
-unsigned long Win32FileCalls::Lock(void* file, std::uint64_t offset, std::uint64_t length) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(length),
-                      static_cast<DWORD>(length >> 32), &at)
-             ? ERROR_SUCCESS
-             : ::GetLastError();
+DWORD Win32FileCalls::SetInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS info_class, const void* info,
+                                     DWORD size) {
+  return ::SetFileInformationByHandle(file, info_class, const_cast<void*>(info), size) ? ERROR_SUCCESS
+                                                                                      : ::GetLastError();
 }
 
-unsigned long Win32FileCalls::Move(const std::wstring& from, const std::wstring& to, unsigned long flags) {
+DWORD Win32FileCalls::Lock(HANDLE file, DWORD flags, DWORD length_low, DWORD length_high, OVERLAPPED* at) {
+  return ::LockFileEx(file, flags, 0, length_low, length_high, at) ? ERROR_SUCCESS : ::GetLastError();
+}
+
+DWORD Win32FileCalls::Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
   return ::MoveFileExW(from.c_str(), to.c_str(), flags) ? ERROR_SUCCESS : ::GetLastError();
 }
 
-unsigned long Win32FileCalls::Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
+DWORD Win32FileCalls::Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
 
-void Win32FileCalls::Pause(unsigned long milliseconds) { ::Sleep(milliseconds); }
+void Win32FileCalls::Pause(DWORD milliseconds) { ::Sleep(milliseconds); }
 
 namespace {
 
@@ -201,18 +178,39 @@ bool HeldOpen(Win32FileCalls& calls, DWORD err, const std::wstring& target) {
 // A file that a node holds open without letting it be replaced cannot take
 // a rename: found here before anything moves, after waiting for the node
 // as the rename would.
-FileStatus WaitUntilReplaceable(const std::wstring& target) {
+FileStatus WaitUntilReplaceable(Win32FileCalls& calls, const std::wstring& target) {
   for (int tries = 1;; ++tries) {
-    const HANDLE file = ::CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
+    HANDLE file;
+    const DWORD err = calls.Open(target, DELETE, kShareAll, OPEN_EXISTING, 0, &file);
+    if (err == ERROR_SUCCESS) {
       ::CloseHandle(file);
       return dos::kOk;
     }
     // Anything else is for the rename itself to report.
-    if (::GetLastError() != ERROR_SHARING_VIOLATION) return dos::kOk;
+    if (err != ERROR_SHARING_VIOLATION) return dos::kOk;
     if (tries == kRenameTries) return dos::kAccessDenied;
-    ::Sleep(kRenamePauseMs);
+    calls.Pause(kRenamePauseMs);
   }
+}
+
+// The POSIX rename by handle of `from` onto the full path `to`, replacing
+// a file there: the target's name goes inside the structure, its length
+// counted in bytes.
+DWORD RenameByHandle(Win32FileCalls& calls, const std::wstring& from, const std::wstring& to) {
+  const DWORD name_bytes = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+  std::vector<char> buffer(offsetof(FILE_RENAME_INFO, FileName) + name_bytes + sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = name_bytes;
+  std::memcpy(info->FileName, to.c_str(), name_bytes + sizeof(wchar_t));
+  HANDLE opened;
+  if (const DWORD err = calls.Open(from, DELETE | SYNCHRONIZE, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, &opened);
+      err != ERROR_SUCCESS) {
+    return err;
+  }
+  Handle file(opened);
+  return calls.SetInformation(file.get(), kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size()));
 }
 
 // LockFileEx's lock belongs to the handle, so a second handle in the same
@@ -226,18 +224,6 @@ class Win32FileLock final : public FileLock {
   Handle handle_;
 };
 
-// Opens the lock file for writing, creating it; one left read-only still
-// locks when opened for reading. A link in its place is opened as itself,
-// not followed: nothing is written to the lock file either way.
-FileStatus OpenLockFile(const std::string& path, HANDLE* handle) {
-  constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-  const FileStatus err = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, handle, kFlags);
-  if (err != dos::kAccessDenied) return err;
-  // In a folder that may not be written, the one to make it in, the first
-  // refusal is the one to report.
-  return Open(path, GENERIC_READ, OPEN_EXISTING, handle, kFlags).ok() ? dos::kOk : err;
-}
-
 // The answers of LockFileEx that mean that the file system has no locks
 // (some network shares), rather than that this lock may not be had.
 bool HasNoLocks(DWORD err) {
@@ -249,6 +235,14 @@ bool HasNoLocks(DWORD err) {
 class Win32FileSystem final : public FileSystem {
  public:
   explicit Win32FileSystem(Win32FileCalls* calls) : calls_(*calls) {}
+
+  // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS: it is 5,
+  // as on DOS.
+  FileStatus Open(const std::string& path, DWORD access, DWORD disposition, HANDLE* handle,
+                  DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+    const DWORD err = calls_.Open(WidePath(path), access, kShareAll, disposition, flags, handle);
+    return err == ERROR_SUCCESS ? dos::kOk : StatusFromWin32(err);
+  }
 
   FileStatus OpenSequential(const std::string& path, NameMatch, std::unique_ptr<SequentialFile>* file) override {
     HANDLE handle;
@@ -289,11 +283,7 @@ class Win32FileSystem final : public FileSystem {
     const std::wstring wide_from = WidePath(from), wide_to = WidePath(to);
     const std::wstring full_to = FullPath(wide_to);
     for (int tries = 1;; ++tries) {
-      if (!full_to.empty() &&
-          calls_.RenameByHandle(wide_from, full_to,
-                                FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS) == ERROR_SUCCESS) {
-        return dos::kOk;
-      }
+      if (!full_to.empty() && RenameByHandle(calls_, wide_from, full_to) == ERROR_SUCCESS) return dos::kOk;
       const DWORD err = calls_.Move(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
       if (err == ERROR_SUCCESS) return dos::kOk;
       if (tries == kRenameTries || !HeldOpen(calls_, err, wide_to)) return StatusFromWin32(err);
@@ -315,7 +305,7 @@ class Win32FileSystem final : public FileSystem {
       return StatusFromWin32(err);
     }
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return dos::kAccessDenied;
-    return WaitUntilReplaceable(WidePath(path));
+    return WaitUntilReplaceable(calls_, WidePath(path));
   }
 
   // Nothing is forced here: FlushFileBuffers is made for a file, or for a
@@ -331,7 +321,10 @@ class Win32FileSystem final : public FileSystem {
     auto held = std::make_unique<Win32FileLock>(handle);
     // Every byte a lock can name: a run that locked fewer, or none, would
     // hold off no other.
-    if (const DWORD err = calls_.Lock(handle, 0, ~std::uint64_t{0}); err != ERROR_SUCCESS) {
+    OVERLAPPED from_the_start{};
+    if (const DWORD err = calls_.Lock(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, MAXDWORD, MAXDWORD,
+                                      &from_the_start);
+        err != ERROR_SUCCESS) {
       if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) {
         return FileStatus(dos::kLockViolation, static_cast<int>(err));
       }
@@ -343,6 +336,18 @@ class Win32FileSystem final : public FileSystem {
   }
 
  private:
+  // Opens the lock file for writing, creating it; one left read-only still
+  // locks when opened for reading. A link in its place is opened as itself,
+  // not followed: nothing is written to the lock file either way.
+  FileStatus OpenLockFile(const std::string& path, HANDLE* handle) {
+    constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    const FileStatus err = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, handle, kFlags);
+    if (err != dos::kAccessDenied) return err;
+    // In a folder that may not be written, the one to make it in, the first
+    // refusal is the one to report.
+    return Open(path, GENERIC_READ, OPEN_EXISTING, handle, kFlags).ok() ? dos::kOk : err;
+  }
+
   Win32FileCalls& calls_;
 };
 

@@ -1,7 +1,8 @@
 #ifndef ORVANTA_PLATFORM_WIN32_FILES_H_
 #define ORVANTA_PLATFORM_WIN32_FILES_H_
 
-#include <cstdint>
+#include <windows.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,25 +16,35 @@ namespace orvanta {
 /// without regard to case by the file system itself.
 std::unique_ptr<FileSystem> NewWin32FileSystem();
 
-/// The system calls by which a file takes another's place, and the lock's,
-/// behind one seam so that a test can see what they are asked and fail
-/// them: wine shows neither the POSIX rename nor a lock's range as Windows
-/// has them. Each gives the Win32 error code, 0 for success.
+/// The system calls that open, replace and lock files, behind one seam so
+/// that a test can see each call's arguments as the system would get them
+/// and fail the call: wine refuses the rename by handle and shows no lock's
+/// range as Windows has it, so what those calls are given is checked here
+/// rather than by what they do. Each is the call of that name, with no
+/// security attributes, template file or event, and gives the Win32 error
+/// code, 0 for success.
 class Win32FileCalls {
  public:
   virtual ~Win32FileCalls() = default;
-  /// LockFileEx, exclusive and without waiting, of `length` bytes from
-  /// `offset` of the open file `file`.
-  virtual unsigned long Lock(void* file, std::uint64_t offset, std::uint64_t length);
-  /// SetFileInformationByHandle with FileRenameInfoEx on `from` opened for
-  /// DELETE, onto the full path `to`, with the FILE_RENAME_FLAG_* `flags`.
-  virtual unsigned long RenameByHandle(const std::wstring& from, const std::wstring& to, unsigned long flags);
-  /// MoveFileExW with the MOVEFILE_* `flags`.
-  virtual unsigned long Move(const std::wstring& from, const std::wstring& to, unsigned long flags);
+  /// CreateFileW; `*file` is the open handle, or INVALID_HANDLE_VALUE on a
+  /// failure.
+  virtual DWORD Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+                     HANDLE* file);
+  /// SetFileInformationByHandle of the `size` bytes at `info`.
+  virtual DWORD SetInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS info_class, const void* info, DWORD size);
+  /// LockFileEx of the bytes from `at`'s offset.
+  virtual DWORD Lock(HANDLE file, DWORD flags, DWORD length_low, DWORD length_high, OVERLAPPED* at);
+  /// MoveFileExW.
+  virtual DWORD Move(const std::wstring& from, const std::wstring& to, DWORD flags);
   /// GetFileAttributesW; INVALID_FILE_ATTRIBUTES when there is no file.
-  virtual unsigned long Attributes(const std::wstring& path);
-  virtual void Pause(unsigned long milliseconds);
+  virtual DWORD Attributes(const std::wstring& path);
+  /// Sleep.
+  virtual void Pause(DWORD milliseconds);
 };
+
+/// FileRenameInfoEx, the class of the POSIX rename by handle, which the
+/// cross compiler's headers hide behind a Windows version they never reach.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 /// The same file system, replacing and locking files through `calls`, which must
 /// outlive it.

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -207,37 +209,168 @@ TEST(Win32Files, ATargetThatANodeKeepsOpenIsNotReplaceable) {
   EXPECT_EQ(files->CheckReplaceable(dir / "BULLET1.BBS"), dos::kOk);
 }
 
-// Records what replacing and locking a file ask of the system, and fails
-// the calls it is told to; the others go through to the system.
+// Records what opening, replacing and locking a file hand the system, and
+// fails the calls it is told to; the others go through to the system.
 class RecordingFileCalls final : public Win32FileCalls {
  public:
+  struct OpenCall {
+    std::wstring path;
+    DWORD access, share, disposition, flags;
+    HANDLE file;
+  };
+  // A FILE_RENAME_INFO as the system would read it from the buffer given.
+  struct RenameCall {
+    HANDLE file;
+    FILE_INFO_BY_HANDLE_CLASS info_class;
+    DWORD size, flags;
+    HANDLE root;
+    DWORD name_length;
+    std::wstring name;  // FileNameLength bytes, as far as the buffer holds them
+  };
+  struct LockCall {
+    DWORD flags, length_low, length_high, offset_low, offset_high;
+    HANDLE event;
+  };
+
   // Wine refuses the rename by handle, so where it is to succeed it is
   // done as Windows 10 would, by the move it stands for.
-  unsigned long by_handle_error = 0;      // every RenameByHandle fails so; 0 succeeds
+  unsigned long by_handle_error = 0;      // every rename by handle fails so; 0 succeeds
   std::vector<unsigned long> move_errors;  // the first moves fail so, in turn
-  std::vector<std::wstring> calls;
-  std::wstring renamed_onto;  // the path RenameByHandle was given
+  std::vector<std::wstring> calls;        // renames, moves, pauses and locks in turn
+  std::vector<OpenCall> opens;
+  std::vector<RenameCall> renames;
+  std::vector<LockCall> locks;
 
-  unsigned long Lock(void* file, std::uint64_t offset, std::uint64_t length) override {
-    calls.push_back(L"lock " + std::to_wstring(offset) + L" " + std::to_wstring(length));
-    return Win32FileCalls::Lock(file, offset, length);
+  DWORD Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+             HANDLE* file) override {
+    const DWORD err = Win32FileCalls::Open(path, access, share, disposition, flags, file);
+    opens.push_back({path, access, share, disposition, flags, *file});
+    return err;
   }
-  unsigned long RenameByHandle(const std::wstring& from, const std::wstring& to, unsigned long flags) override {
-    calls.push_back(L"by handle " + std::to_wstring(flags));
-    renamed_onto = to;
+  DWORD SetInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS info_class, const void* info, DWORD size) override {
+    const auto* rename = static_cast<const FILE_RENAME_INFO*>(info);
+    constexpr DWORD kHead = offsetof(FILE_RENAME_INFO, FileName);
+    const DWORD held = size < kHead ? 0 : std::min<DWORD>(rename->FileNameLength, size - kHead);
+    renames.push_back({file, info_class, size, rename->Flags, rename->RootDirectory, rename->FileNameLength,
+                       std::wstring(rename->FileName, held / sizeof(wchar_t))});
+    calls.push_back(L"by handle " + std::to_wstring(rename->Flags));
     if (by_handle_error != 0) return by_handle_error;
-    return Win32FileCalls::Move(from, to, MOVEFILE_REPLACE_EXISTING);
+    return Win32FileCalls::Move(PathOpenedAs(file), renames.back().name, MOVEFILE_REPLACE_EXISTING);
   }
-  unsigned long Move(const std::wstring& from, const std::wstring& to, unsigned long flags) override {
+  DWORD Lock(HANDLE file, DWORD flags, DWORD length_low, DWORD length_high, OVERLAPPED* at) override {
+    locks.push_back({flags, length_low, length_high, at->Offset, at->OffsetHigh, at->hEvent});
+    calls.push_back(L"lock");
+    return Win32FileCalls::Lock(file, flags, length_low, length_high, at);
+  }
+  DWORD Move(const std::wstring& from, const std::wstring& to, DWORD flags) override {
     calls.push_back(L"move " + std::to_wstring(flags));
     if (moves_ < move_errors.size()) return move_errors[moves_++];
     return Win32FileCalls::Move(from, to, flags);
   }
-  void Pause(unsigned long milliseconds) override { calls.push_back(L"pause " + std::to_wstring(milliseconds)); }
+  void Pause(DWORD milliseconds) override { calls.push_back(L"pause " + std::to_wstring(milliseconds)); }
+
+  /// The last open that gave `file`.
+  const OpenCall* OpenedAs(HANDLE file) const {
+    for (auto open = opens.rbegin(); open != opens.rend(); ++open) {
+      if (open->file == file) return &*open;
+    }
+    return nullptr;
+  }
 
  private:
+  std::wstring PathOpenedAs(HANDLE file) const {
+    const OpenCall* open = OpenedAs(file);
+    return open == nullptr ? L"" : open->path;
+  }
+
   std::size_t moves_ = 0;
 };
+
+// What each call is handed, held to what the system's documentation asks
+// of it, since wine does not refuse every mistake that Windows would act
+// on: the rename by handle, which wine refuses whatever it is given, names
+// its target in full with the name's length in bytes, in a buffer that
+// holds it, on a handle opened for DELETE; the lock takes every byte, at
+// once or not at all; and each open asks for what its use needs, letting
+// the BBS's nodes read, write and rename alongside.
+TEST(Win32Files, EachCallIsMadeAsItsDocumentationAsks) {
+  ScratchDir dir;
+  dir.Write(L"WORK\\CALLERS.LOG", "");
+  dir.Write(L"WORK\\SFUSERS.DAT", "");
+  dir.Write(L"DISPLAY\\BULLET1.BBS", "old");
+  RecordingFileCalls calls;
+  auto files = NewWin32FileSystem(&calls);
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  std::unique_ptr<SequentialFile> text;
+  std::unique_ptr<RecordFile> records;
+  std::unique_ptr<WritableFile> out;
+  std::unique_ptr<FileLock> lock;
+  const struct {
+    const char* what;
+    std::function<FileStatus()> call;
+    std::wstring path;  // under the scratch folder
+    DWORD access, disposition, flags;
+  } opens[] = {
+      {"the callers log", [&] { return files->OpenSequential(dir / "WORK\\CALLERS.LOG", NameMatch::kFoldCase, &text); },
+       L"WORK\\CALLERS.LOG", GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL},
+      {"the user file", [&] { return files->OpenRecords(dir / "WORK\\SFUSERS.DAT", NameMatch::kFoldCase, &records); },
+       L"WORK\\SFUSERS.DAT", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL},
+      {"a new display file", [&] { return files->Create(dir / "DISPLAY\\BULLET1.BB$", &out); },
+       L"DISPLAY\\BULLET1.BB$", GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL},
+      {"the lock file", [&] { return files->TryLock(dir / "DISPLAY\\BULLET1.LK$", &lock); },
+       L"DISPLAY\\BULLET1.LK$", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
+       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT},
+      {"the target, to see whether it may be replaced",
+       [&] { return files->CheckReplaceable(dir / "DISPLAY\\BULLET1.BBS"); }, L"DISPLAY\\BULLET1.BBS", DELETE,
+       OPEN_EXISTING, 0},
+      {"the file renamed by handle", [&] { return files->Rename(dir / "DISPLAY\\BULLET1.BB$", dir / "DISPLAY\\BULLET1.BBS"); },
+       L"DISPLAY\\BULLET1.BB$", DELETE | SYNCHRONIZE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL},
+  };
+  for (const auto& o : opens) {
+    calls.opens.clear();
+    if (out != nullptr) {
+      EXPECT_EQ(out->Close(), dos::kOk);
+      out.reset();
+    }
+    EXPECT_EQ(o.call(), dos::kOk) << o.what;
+    ASSERT_EQ(calls.opens.size(), 1u) << o.what;
+    const auto& got = calls.opens[0];
+    EXPECT_EQ(got.path, dir.Wide(o.path).wstring()) << o.what;
+    EXPECT_EQ(got.access, o.access) << o.what;
+    EXPECT_EQ(got.share, kShareAll) << o.what;
+    EXPECT_EQ(got.disposition, o.disposition) << o.what;
+    EXPECT_EQ(got.flags, o.flags) << o.what;
+  }
+
+  // The rename just made: FileRenameInfoEx, replacing the target as POSIX
+  // does, the target named in full (no folder handle to name it from).
+  ASSERT_EQ(calls.renames.size(), 1u);
+  const auto& rename = calls.renames[0];
+  const std::wstring target = stdfs::absolute(dir.Wide(L"DISPLAY\\BULLET1.BBS")).wstring();
+  EXPECT_EQ(rename.info_class, kFileRenameInfoEx);
+  EXPECT_EQ(rename.flags, static_cast<DWORD>(FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS));
+  EXPECT_EQ(rename.root, nullptr);
+  EXPECT_EQ(rename.name_length, target.size() * sizeof(wchar_t)) << "FileNameLength counts bytes";
+  EXPECT_EQ(rename.name, target);
+  EXPECT_GE(rename.size, offsetof(FILE_RENAME_INFO, FileName) + rename.name_length) << "the buffer holds the name";
+  const auto* renamed = calls.OpenedAs(rename.file);
+  ASSERT_NE(renamed, nullptr) << "the handle renamed was opened here";
+  EXPECT_EQ(renamed->path, dir.Wide(L"DISPLAY\\BULLET1.BB$").wstring());
+  EXPECT_EQ(renamed->access & DELETE, static_cast<DWORD>(DELETE)) << "a rename by handle needs DELETE access";
+  EXPECT_EQ(dir.Read(L"DISPLAY\\BULLET1.BBS"), "");
+
+  // The lock taken above: exclusive, refused at once while held, of every
+  // byte a lock can name from the file's start, on a handle opened for
+  // plain waiting (no event: the handle is not overlapped).
+  ASSERT_EQ(calls.locks.size(), 1u);
+  const auto& locked = calls.locks[0];
+  EXPECT_EQ(locked.flags, static_cast<DWORD>(LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY));
+  EXPECT_EQ(locked.length_low, MAXDWORD);
+  EXPECT_EQ(locked.length_high, MAXDWORD);
+  EXPECT_EQ(locked.offset_low, 0u);
+  EXPECT_EQ(locked.offset_high, 0u);
+  EXPECT_EQ(locked.event, nullptr);
+}
 
 TEST(Win32Files, ALockIsHeldUntilItsHolderGoes) {
   ScratchDir dir;
@@ -271,13 +404,6 @@ TEST(Win32Files, ALockIsHeldUntilItsHolderGoes) {
     }
   }
   ::CloseHandle(other);
-
-  // Windows, unlike wine, holds off nobody with a lock of no bytes: the
-  // range asked is every byte there is.
-  RecordingFileCalls calls;
-  auto recorded = NewWin32FileSystem(&calls);
-  ASSERT_EQ(recorded->TryLock(dir / "BULLET1.LK$", &lock), dos::kOk);
-  EXPECT_EQ(calls.calls, std::vector<std::wstring>{L"lock 0 18446744073709551615"});
 }
 
 // The rename in its parts: the POSIX rename by handle first, with its
@@ -326,11 +452,86 @@ TEST(Win32Files, ARenameTriesThePosixRenameThenTheMove) {
     } else {
       EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), move), 300) << c.name << ": about three seconds";
     }
-    EXPECT_EQ(calls.renamed_onto, stdfs::absolute(dir.Wide(L"BULLET1.BBS")).wstring()) << c.name;
+    ASSERT_FALSE(calls.renames.empty()) << c.name;
+    EXPECT_EQ(calls.renames.back().name, stdfs::absolute(dir.Wide(L"BULLET1.BBS")).wstring()) << c.name;
     if (!c.target_is_folder) {
       EXPECT_EQ(dir.Read(L"BULLET1.BBS"), c.status == dos::kOk ? "new" : "old") << c.name;
     }
   }
+}
+
+// The system's calls without the pauses between tries, so that a long wait
+// is had at once.
+class CallsWithoutPauses final : public Win32FileCalls {
+ public:
+  void Pause(DWORD) override {}
+};
+
+// The handles the process has open. Wine's GetProcessHandleCount answers
+// 0, so there they are found one by one: its handles are numbered densely
+// from the lowest, so a long gap past the last one found ends the search.
+DWORD OpenHandles() {
+  DWORD count = 0;
+  if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count != 0) return count;
+  constexpr std::uintptr_t kGap = 4096;
+  for (std::uintptr_t value = 4, last = 0; value <= last + kGap; value += 4) {
+    DWORD flags = 0;
+    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+      ++count;
+      last = value;
+    }
+  }
+  return count;
+}
+
+// A run that finds the display pair's lock held tries again for as long as
+// it waits, a rename or its check tries again while a node holds the
+// target, and each try that fails must give back what it opened: a run
+// that kept one handle a try would run out of them in a long wait.
+TEST(Win32Files, TriesThatFailKeepNoHandle) {
+  ScratchDir dir;
+  dir.Write(L"BULLET1.BBS", "old");
+  dir.Write(L"BULLET1.BB$", "new");
+  CallsWithoutPauses calls;
+  auto files = NewWin32FileSystem(&calls);
+  std::unique_ptr<FileLock> other_run;
+  ASSERT_EQ(files->TryLock(dir / "BULLET1.LK$", &other_run), dos::kOk);
+  const HANDLE node = ::CreateFileW(dir.Wide(L"BULLET1.BBS").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(node, INVALID_HANDLE_VALUE);
+  const DWORD before_node = OpenHandles();
+  {
+    const HANDLE probe = ::CreateFileW(dir.Wide(L"BULLET1.BB$").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD with_probe = OpenHandles();
+    ::CloseHandle(probe);
+    if (with_probe != before_node + 1) GTEST_SKIP() << "this system does not count the process's open handles";
+  }
+  std::unique_ptr<FileLock> lock;
+  std::unique_ptr<SequentialFile> text;
+  const struct {
+    const char* what;
+    int tries;
+    std::function<FileStatus()> try_once;
+    int status;
+  } waits[] = {
+      {"the lock, held by another run", 200, [&] { return files->TryLock(dir / "BULLET1.LK$", &lock); },
+       dos::kLockViolation},
+      {"the lock in a folder that is not there", 50, [&] { return files->TryLock(dir / "NODIR\\BULLET1.LK$", &lock); },
+       dos::kPathNotFound},
+      {"the check, while a node holds the target", 2, [&] { return files->CheckReplaceable(dir / "BULLET1.BBS"); },
+       dos::kAccessDenied},
+      {"the rename, while a node holds the target", 2,
+       [&] { return files->Rename(dir / "BULLET1.BB$", dir / "BULLET1.BBS"); }, dos::kAccessDenied},
+      {"a file that is not there", 50,
+       [&] { return files->OpenSequential(dir / "ABSENT.LOG", NameMatch::kExact, &text); }, dos::kFileNotFound},
+  };
+  for (const auto& w : waits) {
+    const DWORD before = OpenHandles();
+    for (int i = 0; i < w.tries; ++i) ASSERT_EQ(w.try_once(), w.status) << w.what;
+    EXPECT_EQ(OpenHandles(), before) << w.what << ": handles still open after " << w.tries << " tries";
+  }
+  ::CloseHandle(node);
 }
 
 // Every row of the table, and a few codes that fall to its default.
