@@ -9,6 +9,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,9 +51,10 @@ class ScreenBuffer {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     ::GetConsoleScreenBufferInfo(handle_, &info);
     own_colours_ = info.wAttributes;
-    // What the sysop's session left in the window, for the run to cover.
+    // What the sysop's session left in the window and above it, for the run
+    // to cover; below the window, as in a console, nothing yet.
     const std::wstring junk = L"C:\\SF>dir /w  ";
-    for (SHORT y = 0; y < buffer_rows; ++y) {
+    for (SHORT y = std::max(0, top - 100); y < top + rows; ++y) {
       DWORD done = 0;
       for (SHORT x = 0; x + static_cast<SHORT>(junk.size()) <= columns; x += junk.size()) {
         ::WriteConsoleOutputCharacterW(handle_, junk.data(), junk.size(), {x, y}, &done);
@@ -172,7 +174,71 @@ const Window kWindows[] = {
     {"24 rows", 80, 24, 24, 0, false},
     {"window scrolled down a longer buffer", 80, 25, 300, 120, false},
     {"window wider and taller than the screen", 100, 30, 30, 0, true},
+    // The usual console of Windows: a window of 25 rows, or 24, on a buffer
+    // of 9001, which the sessions before the run have scrolled down.
+    {"the usual console's 25 rows, down its 9001-row buffer", 80, 25, 9001, 4000, true},
+    {"the usual console's 24 rows, down its 9001-row buffer", 80, 24, 9001, 4000, true},
+    {"the usual console's 24 rows, at the top of its buffer", 80, 24, 9001, 0, false},
 };
+
+// What the window of `buffer`, of `w`'s size, shows wrong after `screen`
+// was drawn, empty when nothing: every cell of the
+// screen's view, blanks in the console's own colours beyond it, the cursor
+// where the screen has it, and after the final frame at column 1 below the
+// lowest row written, for the prompt.
+std::string WrongInWindow(const ScreenBuffer& buffer, const Window& w, const Screen& screen, bool final) {
+  const ScreenView view = ViewOn(screen, LiveRowsFor(w.columns, w.rows));
+  // After the final frame the prompt goes below the lowest row written:
+  // from the window's last row its line end moves the window a row down the
+  // buffer, or scrolls a buffer no taller than the window.
+  int want_column = screen.CursorColumn(), want_row = screen.CursorRow() - view.Top;  // in the window
+  if (final) {
+    want_column = 1;
+    want_row = LowestRowWritten(screen) - view.Top + 1;
+  }
+  const int shift = want_row >= w.rows ? 1 : 0;
+  want_row -= shift;
+  const int want_top = w.top + (shift != 0 && w.buffer_rows > w.rows ? 1 : 0);
+  const std::vector<CHAR_INFO> window = buffer.Window();
+  if (window.size() != static_cast<std::size_t>(w.columns * w.rows)) return "the window is not as it was made";
+  std::string wrong;
+  for (int y = 0; y < w.rows && wrong.empty(); ++y) {
+    for (int x = 0; x < w.columns && wrong.empty(); ++x) {
+      const CHAR_INFO& got = window[y * w.columns + x];
+      WCHAR glyph = L' ';
+      WORD colours = buffer.OwnColours();  // beyond the screen: blank
+      if (x < Screen::kColumns && y + shift < view.Rows) {
+        const Cell& cell = screen.At(x + 1, view.Top + y + shift);
+        glyph = static_cast<WCHAR>(Cp437CodePoint(static_cast<unsigned char>(cell.Char)));
+        colours = static_cast<WORD>(cell.Foreground | cell.Background << 4);
+      }
+      // The row that the prompt's line end brings in is blank in whatever
+      // colours the console gives it.
+      const bool any_colours = y + shift >= w.rows;
+      if (got.Char.UnicodeChar != glyph || (!any_colours && (got.Attributes & 0xFF) != colours)) {
+        wrong = "column " + std::to_string(x + 1) + ", row " + std::to_string(y + 1) + ": U+" +
+                std::to_string(got.Char.UnicodeChar) + " in " + std::to_string(got.Attributes & 0xFF) + ", not U+" +
+                std::to_string(glyph) + " in " + std::to_string(colours);
+      }
+    }
+  }
+  const CONSOLE_SCREEN_BUFFER_INFO info = buffer.Info();
+  if (wrong.empty() && info.srWindow.Top != want_top) {
+    wrong = "the window begins at buffer row " + std::to_string(info.srWindow.Top) + ", not " +
+            std::to_string(want_top);
+  }
+  const int cursor_column = info.dwCursorPosition.X + 1;
+  const int cursor_row = info.dwCursorPosition.Y - info.srWindow.Top;
+  if (wrong.empty() && (cursor_column != want_column || cursor_row != want_row)) {
+    wrong = "cursor at column " + std::to_string(cursor_column) + ", row " + std::to_string(cursor_row + 1) +
+            " of the window, not column " + std::to_string(want_column) + ", row " + std::to_string(want_row + 1);
+  }
+  if (wrong.empty() && final && info.wAttributes != buffer.OwnColours()) {
+    wrong = "the console's colours after the run are " + std::to_string(info.wAttributes) + ", not its own " +
+            std::to_string(buffer.OwnColours());
+  }
+  return wrong;
+}
 
 // Draws every frame of a run into the buffer, VT text or cells, and checks
 // the window after each.
@@ -201,45 +267,9 @@ void ExpectRunDrawn(const Window& w, bool vt) {
       renderer.PresentNow(screen);
     }
     ++frames;
-    const ScreenView view = ViewOn(screen, live_rows);
-    const std::vector<CHAR_INFO> window = buffer.Window();
-    ASSERT_EQ(window.size(), static_cast<std::size_t>(w.columns * w.rows));
-    std::string wrong;
-    for (int y = 0; y < w.rows && wrong.empty(); ++y) {
-      for (int x = 0; x < w.columns && wrong.empty(); ++x) {
-        const CHAR_INFO& got = window[y * w.columns + x];
-        WCHAR glyph = L' ';
-        WORD colours = buffer.OwnColours();  // beyond the screen: blank
-        if (x < Screen::kColumns && y < view.Rows) {
-          const Cell& cell = screen.At(x + 1, view.Top + y);
-          glyph = static_cast<WCHAR>(Cp437CodePoint(static_cast<unsigned char>(cell.Char)));
-          colours = static_cast<WORD>(cell.Foreground | cell.Background << 4);
-        }
-        if (got.Char.UnicodeChar != glyph || (got.Attributes & 0xFF) != colours) {
-          wrong = "column " + std::to_string(x + 1) + ", row " + std::to_string(y + 1) + ": U+" +
-                  std::to_string(got.Char.UnicodeChar) + " in " + std::to_string(got.Attributes & 0xFF) +
-                  ", not U+" + std::to_string(glyph) + " in " + std::to_string(colours);
-        }
-      }
-    }
-    // The cursor where the screen has it; after the run, at column 1 below
-    // the lowest row written, for the prompt.
-    int want_column = screen.CursorColumn(), want_row = screen.CursorRow();
-    if (final) {
-      want_column = 1;
-      want_row = LowestRowWritten(screen) + 1;
-    }
-    const CONSOLE_SCREEN_BUFFER_INFO info = buffer.Info();
-    const int cursor_column = info.dwCursorPosition.X + 1;
-    const int cursor_row = info.dwCursorPosition.Y - info.srWindow.Top + view.Top;
-    if (wrong.empty() && (cursor_column != want_column || cursor_row != want_row)) {
-      wrong = "cursor at column " + std::to_string(cursor_column) + ", row " + std::to_string(cursor_row);
-    }
+    const std::string wrong = WrongInWindow(buffer, w, screen, final);
     if (!wrong.empty() && wrong_frames++ == 0) {
       ADD_FAILURE() << "frame " << frames << ": " << wrong;
-    }
-    if (final) {
-      EXPECT_EQ(info.wAttributes, buffer.OwnColours()) << "the console's own colours after the run";
     }
   };
   EXPECT_EQ(RunOrvanta(platform), 0);
@@ -262,6 +292,71 @@ TEST(ConsoleScreen, VtTextGivesTheSameCells) {
     if (const std::string why = VtNotProcessed(probe); !why.empty()) GTEST_SKIP() << why;
   }
   for (const Window& w : kWindows) ExpectRunDrawn(w, true);
+}
+
+// Frames that go on past a run's screen, a line each, down to the bottom
+// row and on, scrolling the screen, then a last line left on the bottom row
+// for the prompt to follow. No run of today's gets so far (with every path
+// and the skip list at their longest, a complete one ends above row 23),
+// but on 24 rows the view must follow the screen down, and the window show
+// its bottom row, whatever the buffer's height and the window's place in it.
+void ExpectBottomRowDrawn(const Window& w, bool vt) {
+  SCOPED_TRACE(std::string(w.name) + (vt ? ", VT text" : ", console cells") + ", down to the bottom row");
+  ScreenBuffer buffer(w.columns, w.rows, w.buffer_rows, w.top);
+  if (!buffer.WhyNot().empty()) GTEST_SKIP() << buffer.WhyNot();
+  ASSERT_TRUE(buffer.SetVt(vt));
+  const UINT code_page = ::GetConsoleOutputCP();
+  if (vt) ::SetConsoleOutputCP(CP_UTF8);
+  const int live_rows = TerminalRenderer::LiveRows(buffer.Fd());
+  EXPECT_EQ(live_rows, w.rows >= 25 ? 25 : 24) << "the window's rows, not the buffer's";
+  Win32ConsoleCells cells(buffer.Handle());
+  TerminalRenderer renderer(buffer.Fd(), live_rows, vt ? nullptr : &cells);
+
+  Screen screen;
+  screen.SetColors(14, 1);
+  screen.ClrScr();
+  screen.SetColors(1, 7);
+  screen.ClrEol();
+  screen.Write("       ORVANTA v" ORVANTA_VERSION);
+  screen.NewLine();
+  screen.SetColors(14, 1);
+  int frames = 0, wrong_frames = 0;
+  auto draw = [&](bool final) {
+    if (final) {
+      renderer.Present(screen, true);
+    } else {
+      renderer.PresentNow(screen);
+    }
+    ++frames;
+    if (const std::string wrong = WrongInWindow(buffer, w, screen, final);
+        !wrong.empty() && wrong_frames++ == 0) {
+      ADD_FAILURE() << "frame " << frames << " (cursor on screen row " << screen.CursorRow() << "): " << wrong;
+    }
+  };
+  draw(false);
+  for (int line = 2; line <= Screen::kRows + 2; ++line) {
+    screen.Write("\xFB  Line " + std::to_string(line));
+    screen.NewLine();
+    draw(false);
+  }
+  screen.Write(">  Everything ready! Have a nice day!");
+  draw(false);
+  draw(true);
+  if (vt) ::SetConsoleOutputCP(code_page);
+  EXPECT_EQ(wrong_frames, 0) << "of " << frames << " frames";
+}
+
+TEST(ConsoleScreen, TheConsoleApiFollowsTheScreenToTheBottomRow) {
+  for (const Window& w : kWindows) ExpectBottomRowDrawn(w, false);
+}
+
+TEST(ConsoleScreen, VtTextFollowsTheScreenToTheBottomRow) {
+  {
+    ScreenBuffer probe(80, 25, 25, 0);
+    if (!probe.WhyNot().empty()) GTEST_SKIP() << probe.WhyNot();
+    if (const std::string why = VtNotProcessed(probe); !why.empty()) GTEST_SKIP() << why;
+  }
+  for (const Window& w : kWindows) ExpectBottomRowDrawn(w, true);
 }
 
 }  // namespace
