@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/program_runner.h"
 
@@ -226,6 +227,42 @@ TEST(BulletinFailure, AStopSignalEndsTheRunAsABreakDoesThenEndsTheProgram) {
       }
       EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain) << name;
       EXPECT_EQ(dir.Read("DISPLAY/BULLET1.CLR"), kOldColour) << name;
+      EXPECT_TRUE(DisplayLeftovers(dir).empty()) << name << ": " << DisplayLeftovers(dir).front();
+    }
+  }
+}
+
+// The first stop signal is the cause the run ends by: a later, different
+// one (a SIGTERM after the SIGHUP of a closed session, a keyboard break
+// after either) changes neither the status nor the signal. The run waits
+// in the read of its configuration, a named pipe, while both come.
+TEST(BulletinFailure, ALaterSignalKeepsTheFirstStopSignalsStatus) {
+  if (const std::string why = LacksPosixSignals(); !why.empty()) GTEST_SKIP() << "needs " << why;
+  for (const int first : StopSignals()) {
+    std::vector<int> laters = StopSignals();
+    std::erase(laters, first);
+    laters.push_back(SIGINT);
+    for (const int later : laters) {
+      const std::string name = SignalName(first) + ", then " + SignalName(later);
+      TempDir dir;
+      LayOutSample(dir);
+      WritePreviousPair(dir);
+      const std::string config = dir.Read("KELVARO.CFG");
+      fs::remove(fs::path(dir.path()) / "KELVARO.CFG");
+      ASSERT_TRUE(MakeNamedPipe(dir.path() + "/KELVARO.CFG"));
+      RunningProgram run(dir.path(), RunningProgram::Output::kPipe);
+      // Each signal caught before the next is sent: two that were pending
+      // together would be taken lowest number first, whatever the order sent.
+      const bool fed = FeedNamedPipe(dir.path() + "/KELVARO.CFG", config, [&] {
+        run.Signal(first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        run.Signal(later);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      });
+      ASSERT_TRUE(fed) << name << ": the program never opened its configuration";
+      const ProgramResult result = run.Wait();
+      EXPECT_EQ(result.signal, first) << name << "\n" << result.output;
+      EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain) << name;
       EXPECT_TRUE(DisplayLeftovers(dir).empty()) << name << ": " << DisplayLeftovers(dir).front();
     }
   }
