@@ -227,6 +227,29 @@ TEST(AnsiColors, MapsThePcPaletteToAnsiOrder) {
   }
 }
 
+// Every PC colour as a foreground over every one of the eight backgrounds:
+// the bright eight (8 to 15) are ANSI's bright foregrounds 90 to 97.
+TEST(AnsiColors, EveryPcColourHasItsAnsiCode) {
+  const struct {
+    int pc;
+    const char* name;
+    int foreground;  // its ANSI foreground; 10 less is its background, for 0 to 7
+  } colours[] = {
+      {0, "black", 30},        {1, "blue", 34},          {2, "green", 32},       {3, "cyan", 36},
+      {4, "red", 31},          {5, "magenta", 35},       {6, "brown", 33},       {7, "light grey", 37},
+      {8, "dark grey", 90},    {9, "light blue", 94},    {10, "light green", 92}, {11, "light cyan", 96},
+      {12, "light red", 91},   {13, "light magenta", 95}, {14, "yellow", 93},    {15, "white", 97},
+  };
+  for (const auto& fg : colours) {
+    for (const auto& bg : colours) {
+      if (bg.pc > 7) continue;
+      const std::string expected =
+          "0;" + std::to_string(fg.foreground) + ";" + std::to_string(bg.foreground + 10);
+      EXPECT_EQ(AnsiColors(fg.pc, bg.pc), expected) << fg.name << " on " << bg.name;
+    }
+  }
+}
+
 TEST(RenderFrame, AFirstFrameDrawsTheWholeScreen) {
   const Screen screen = RunLikeScreen();
   const std::string frame = RenderFrame(screen, nullptr);
@@ -261,6 +284,34 @@ TEST(RenderFrame, ALaterFrameRepaintsOnlyWhatChanged) {
   EXPECT_EQ(frame.find("Processing"), std::string::npos) << "unchanged cells repainted";
   EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(RenderFrame(now, &now), "\x1b[14;1H") << "nothing changed";
+}
+
+// Cells that differ from the one before them in their background alone,
+// in a first frame and as the only change of a later one: each is drawn
+// in its own background, not the one the pen had.
+TEST(RenderFrame, ABackgroundAloneChangesThePen) {
+  Screen before;
+  before.SetColors(7, 0);
+  before.Write("ab");
+  before.SetColors(7, 5);
+  before.Write("cd");
+  before.SetColors(7, 0);
+  before.Write("ef");
+  Screen now = before;
+  now.GotoXY(1, 1);
+  now.SetColors(7, 4);
+  now.Write("a");
+  now.GotoXY(6, 1);
+  now.SetColors(7, 5);
+  now.Write("f");
+
+  TerminalModel terminal;
+  ASSERT_TRUE(terminal.Feed(RenderFrame(before, nullptr)));
+  ExpectShows(terminal, before, "first frame");
+  const std::string frame = RenderFrame(now, &before);
+  ASSERT_TRUE(terminal.Feed(frame));
+  ExpectShows(terminal, now, "later frame");
+  EXPECT_EQ(frame.find_first_of("bcde"), std::string::npos) << "unchanged cells repainted";
 }
 
 // The run's screen up to its closing line, nothing on the bottom row.
