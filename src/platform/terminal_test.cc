@@ -52,6 +52,7 @@ class TerminalModel {
   const Cell& At(int column, int row) const { return cells_[(row - 1) * 80 + (column - 1)]; }
   int row = 1, column = 1;
   int scrolled = 0;  // rows scrolled off the top by line feeds on the last row
+  int cells_written = 0;  // glyphs put in a cell, since the model was made
 
  private:
   // Down a row; on the last row the rows move up and a blank row in the
@@ -127,6 +128,7 @@ class TerminalModel {
     const auto glyph = glyphs_.find(cp);
     if (glyph == glyphs_.end() || column > 80) return false;  // no wrapping is ever asked for
     cells_[(row - 1) * 80 + (column - 1)] = Cell{glyph->second, foreground_, background_};
+    ++cells_written;
     ++column;
     return true;
   }
@@ -512,6 +514,70 @@ TEST(TerminalRenderer, On24RowsTheLiveScreenFollowsTheCursorToRow25) {
   ASSERT_TRUE(followed.Feed(Shown(24, {{early, false}, {late, true}})));
   EXPECT_EQ(followed.scrolled, 1) << "the prompt's line end from the bottom row";
   ExpectShows(followed, late, "rows 2 to 25, then the prompt's row", {3, 23}, false);
+}
+
+// The cells of `view` in which `now` differs from `before`; all of them
+// when nothing was shown before.
+int ChangedCells(const Screen& now, const Screen* before, ScreenView view) {
+  int changed = 0;
+  for (int r = view.Top; r < view.Top + view.Rows; ++r) {
+    for (int c = 1; c <= Screen::kColumns; ++c) changed += before == nullptr || now.At(c, r) != before->At(c, r);
+  }
+  return changed;
+}
+
+// Frame after frame of a run, on 24 and on 25 rows, the renderer writes
+// only the cells that changed since the frame before, counted in what it
+// sends to the terminal; the whole view only for the first frame and, on
+// 24 rows, once the view moves down to show row 25.
+TEST(TerminalRenderer, EachFrameWritesOnlyTheCellsThatChanged) {
+  std::vector<std::pair<std::string, Screen>> steps;
+  Screen screen = CompleteRunScreen();
+  steps.emplace_back("first frame", screen);
+  screen.SetColors(4, 7);
+  screen.GotoXY(50, 4);
+  screen.Write(" Processing record #13.. ");
+  steps.emplace_back("one digit", screen);
+  screen.SetColors(14, 1);
+  screen.GotoXY(1, 15);
+  screen.Write("\xFB  Checking WORK\\CALLERS.LOG..");
+  steps.emplace_back("a new line", screen);
+  screen.SetColors(14, 7);
+  screen.GotoXY(1, 15);
+  screen.Write("\xFB");
+  steps.emplace_back("a colour alone", screen);
+  screen.SetColors(15, 0);
+  screen.GotoXY(2, 25);
+  screen.Write("on the bottom row");
+  steps.emplace_back("text on row 25", screen);
+  screen.GotoXY(50, 4);
+  screen.SetColors(4, 7);
+  screen.Write(" Processing record #14.. ");
+  steps.emplace_back("another digit", screen);
+
+  for (const int rows : {25, 24}) {
+    ScratchFile file;
+    ASSERT_GE(file.fd(), 0);
+    TerminalRenderer renderer(file.fd(), rows);
+    TerminalModel terminal(rows);
+    std::size_t read = 0;
+    const Screen* before = nullptr;
+    ScreenView before_view;
+    for (const auto& [name, now] : steps) {
+      const std::string label = name + ", " + std::to_string(rows) + " rows";
+      renderer.PresentNow(now);
+      const std::string bytes = file.Contents();
+      const int written = terminal.cells_written;
+      ASSERT_TRUE(terminal.Feed(bytes.substr(read))) << label;
+      read = bytes.size();
+      const ScreenView view = ViewOn(now, rows);
+      ExpectShows(terminal, now, label, view);
+      EXPECT_EQ(terminal.cells_written - written, ChangedCells(now, view == before_view ? before : nullptr, view))
+          << label;
+      before = &now;
+      before_view = view;
+    }
+  }
 }
 
 TEST(TerminalRenderer, AFileIsNoTerminal) {
