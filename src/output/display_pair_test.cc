@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -317,6 +318,84 @@ TEST(DisplayPair, TheWayBackForThePreviousPlainFile) {
     }
     EXPECT_EQ(left, c.files) << c.name;
     EXPECT_TRUE(f.platform.fs.locks_held.empty()) << c.name;
+  }
+}
+
+// Where the file system refuses links, the way back is a copy: every byte
+// of the previous plain file, however the reads come (a network share or a
+// FUSE mount gives short ones), synced and closed before the first rename,
+// so that the copy that may have to go back is whole on the disk. Checked
+// as the first rename is made, and by a colour file that may not take its
+// place, which puts the copy back.
+TEST(DisplayPair, TheCopyOfThePreviousPlainFileIsWholeOnTheDiskBeforeAnythingMoves) {
+  std::string old_plain;
+  for (int i = 0; old_plain.size() < 10'000; ++i) old_plain += "previous line " + std::to_string(i) + "\r\n";
+  const struct {
+    const char* name;
+    std::size_t read;  // the most a read gives, 0 as much as asked
+  } reads[] = {{"whole reads", 0}, {"reads of a byte", 1}, {"reads of 7 bytes", 7}, {"reads of 4095 bytes", 4095}};
+  for (const auto& r : reads) {
+    for (const bool colour_refused : {false, true}) {
+      const std::string name = std::string(r.name) + (colour_refused ? ", the copy put back" : "");
+      BulletinFixture f;
+      FakeFileSystem& fs = f.platform.fs;
+      fs.AddFile(f.kPlain, old_plain);
+      fs.AddFile(f.kColour, "old colour\r\n");
+      fs.link_errors[f.kBackup] = dos::kAccessDenied;
+      if (r.read != 0) fs.short_read = [&r](std::size_t asked) { return std::min(asked, r.read); };
+      if (colour_refused) fs.rename_errors[f.kColour] = dos::kAccessDenied;
+      std::optional<std::string> copy_at_rename;
+      bool synced = false, closed = false;
+      fs.on_operation = [&] {
+        if (copy_at_rename || fs.operations.back().What != "rename") return;
+        copy_at_rename = fs.files.count(f.kBackup) != 0 ? fs.files.at(f.kBackup) : "(none)";
+        synced = std::find(fs.synced.begin(), fs.synced.end(), f.kBackup) != fs.synced.end();
+        closed = std::find(fs.closed.begin(), fs.closed.end(), f.kBackup) != fs.closed.end() &&
+                 fs.open_count[f.kBackup] == 0;
+      };
+      const auto status = f.Run([&](DisplayPair& s) {
+        s.Open(f.display_base);
+        s.EmitLine(ColorCode{}, "new");
+        s.Close();
+      });
+      ASSERT_TRUE(copy_at_rename) << name << ": nothing renamed";
+      EXPECT_TRUE(*copy_at_rename == old_plain) << name << ": the copy holds " << copy_at_rename->size()
+                                                << " bytes of " << old_plain.size();
+      EXPECT_TRUE(synced) << name << ": the copy not synced before the first rename";
+      EXPECT_TRUE(closed) << name << ": the copy not closed before the first rename";
+      EXPECT_EQ(status, colour_refused ? std::optional<int>(5) : std::nullopt) << name;
+      EXPECT_TRUE(f.File(f.kPlain) == (colour_refused ? old_plain : "new\r\n")) << name;
+      EXPECT_FALSE(f.Has(f.kBackup)) << name;
+      for (const auto& [path, count] : fs.open_count) EXPECT_EQ(count, 0) << name << ": " << path;
+    }
+  }
+}
+
+// A previous plain file that cannot be read for its copy ends the run
+// before anything moves: a copy cut at the failing read is no way back.
+TEST(DisplayPair, APreviousPlainFileThatCannotBeCopiedEndsTheRunBeforeAnythingMoves) {
+  const struct {
+    int fault;
+    const char* message;
+  } cases[] = {{dos::kAccessDenied, "Runtime error 005 at 0004:02D7."}, {dos::kDiskRead, "Runtime error 100 at 0004:02D7."}};
+  for (const auto& [fault, message] : cases) {
+    BulletinFixture f;
+    FakeFileSystem& fs = f.platform.fs;
+    fs.AddFile(f.kPlain, "old plain\r\n");
+    fs.AddFile(f.kColour, "old colour\r\n");
+    fs.link_errors[f.kBackup] = dos::kAccessDenied;
+    fs.read_errors[f.kPlain] = fault;
+    const auto status = f.Run([&](DisplayPair& s) {
+      s.Open(f.display_base);
+      s.EmitLine(ColorCode{}, "new");
+      s.Close();
+    });
+    EXPECT_EQ(status, fault);
+    EXPECT_EQ(f.Row(13), message);
+    EXPECT_EQ(f.File(f.kPlain), "old plain\r\n") << fault;
+    EXPECT_EQ(f.File(f.kColour), "old colour\r\n") << fault;
+    for (const auto& op : fs.operations) EXPECT_NE(op.What, "rename") << fault;
+    EXPECT_EQ(fs.files.size(), 2u) << fault << ": the copy or a temporary was left";
   }
 }
 
