@@ -541,6 +541,43 @@ TEST(DisplayPair, RunsOnTheSameBaseTakeTurns) {
   }
 }
 
+// The files open in `fs`, over every path.
+int OpenFiles(const FakeFileSystem& fs) {
+  int open = 0;
+  for (const auto& [path, count] : fs.open_count) open += count;
+  return open;
+}
+
+// A long wait for another run's lock (200 tries, ten seconds) keeps no file
+// open from one try to the next: as many are open at its last try as at
+// its first, and the other run's lock is the only one.
+TEST(DisplayPair, ALongWaitForTheLockKeepsNoFileOpen) {
+  constexpr int kTries = 200;
+  BulletinFixture f;
+  FakeFileSystem& fs = f.platform.fs;
+  fs.AddFile(f.kPlain, "old plain\r\n");
+  std::unique_ptr<FileLock> other;
+  ASSERT_EQ(fs.TryLock(f.kLock, &other), dos::kOk);
+  int open_at_first = -1, open_at_last = -1;
+  f.platform.on_pause = [&] {
+    if (f.platform.pauses == 1) open_at_first = OpenFiles(fs);
+    if (f.platform.pauses < kTries) return;
+    open_at_last = OpenFiles(fs);
+    other.reset();
+  };
+  const auto status = f.Run([&](DisplayPair& s) {
+    s.Open(f.display_base);
+    s.EmitLine(ColorCode{}, "new");
+    s.Close();
+  });
+  EXPECT_FALSE(status);
+  EXPECT_EQ(f.platform.pauses, kTries);
+  EXPECT_EQ(open_at_first, 1) << "only the other run's lock";
+  EXPECT_EQ(open_at_last, open_at_first);
+  EXPECT_EQ(OpenFiles(fs), 0);
+  EXPECT_EQ(f.File(f.kPlain), "new\r\n");
+}
+
 // Some network shares have no locks: the run goes on without one.
 TEST(DisplayPair, AFileSystemWithoutLocksStillGetsItsPair) {
   BulletinFixture f;

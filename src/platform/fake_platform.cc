@@ -118,8 +118,10 @@ class FakeFileLock final : public FileLock {
  public:
   FakeFileLock(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {
     fs_->locks_held.insert(path_);
+    ++fs_->open_count[path_];  // a held lock is an open lock file, as on a real system
   }
   ~FakeFileLock() override {
+    --fs_->open_count[path_];
     fs_->locks_held.erase(path_);
     fs_->Note("unlock", path_);
   }

@@ -63,7 +63,8 @@ class FakeFileSystem final : public FileSystem {
     std::set<std::string> names;
   };
   std::vector<FolderSync> folder_syncs;
-  /// Files that are open now, by path.
+  /// Files that are open now, by path; a lock file counts while its lock
+  /// is held.
   std::map<std::string, int> open_count;
   /// Lock files made by TryLock, and the locks held now. Lock files are
   /// kept apart from `files`, which hold what a run reads and writes.

@@ -361,6 +361,40 @@ TEST(PosixFiles, ALockFileThatCannotBeOpenedIsRefused) {
   EXPECT_EQ(numbers, (std::vector<int>{dos::kAccessDenied, EACCES}));
 }
 
+// The descriptors this process has open, as the kernel lists them (the
+// listing's own included, the same at every count).
+int OpenDescriptors() {
+  int open = 0;
+  std::error_code ec;
+  for (stdfs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++open;
+  return open;
+}
+
+// A run that waits for another's lock tries it again and again (about 20
+// times a second, for as long as the other run takes): a try that finds
+// the lock held, or cannot make its lock file, keeps no descriptor, and a
+// lock let go gives its own back.
+TEST(PosixFiles, TriesAtAHeldLockKeepNoDescriptor) {
+  if (!stdfs::exists("/proc/self/fd")) GTEST_SKIP() << "needs /proc";
+  ScratchDir dir;
+  auto files = NewPosixFileSystem();
+  const int at_start = OpenDescriptors();
+  std::unique_ptr<FileLock> held, tried;
+  ASSERT_EQ(files->TryLock(dir / "BULLET1.LK$", &held), dos::kOk);
+  const int while_held = OpenDescriptors();
+  EXPECT_EQ(while_held, at_start + 1) << "the lock's own";
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_EQ(files->TryLock(dir / "BULLET1.LK$", &tried), dos::kLockViolation);
+    ASSERT_EQ(files->TryLock(dir / "NODISPLAY/BULLET1.LK$", &tried), dos::kPathNotFound);
+  }
+  EXPECT_EQ(OpenDescriptors(), while_held) << "after 500 tries at a held lock";
+  held.reset();
+  EXPECT_EQ(OpenDescriptors(), at_start);
+  ASSERT_EQ(files->TryLock(dir / "BULLET1.LK$", &tried), dos::kOk);
+  tried.reset();
+  EXPECT_EQ(OpenDescriptors(), at_start);
+}
+
 TEST(DosErrorFromErrno, MapsEachRefusalToItsDosNumber) {
   ScratchDir dir;
   const std::string in_existing = dir / "FILE";
