@@ -7,27 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "input/substring_set_marking.h"
 #include "input/substring_set_testing.h"
-
-// The byte shuffles of AVX2 are used where the processor has them, asked
-// once at run time, and NEON's table lookups on every 64-bit ARM, which
-// always has them, and on a 32-bit ARM whose kernel reports them (NEON is
-// optional on ARMv7, so the build does not assume it); every other machine
-// marks with plain code.
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define ORVANTA_MARK_WITH_AVX2 1
-#include <immintrin.h>
-#endif
-#if defined(__aarch64__)
-#define ORVANTA_MARK_WITH_NEON 1
-#define ORVANTA_NEON_TARGET
-#include <arm_neon.h>
-#elif defined(__arm__) && defined(__linux__) && defined(__ARM_FP) && defined(__GNUC__) && !defined(__clang__)
-#define ORVANTA_MARK_WITH_NEON 1
-#define ORVANTA_NEON_TARGET __attribute__((target("fpu=neon")))
-#include <arm_neon.h>
-#include <sys/auxv.h>
-#endif
 
 namespace orvanta {
 
@@ -42,193 +23,6 @@ SubstringSet::Needle::Needle(std::string_view needle, std::size_t anchor)
   Head = {Load<std::uint64_t>(head), Load<std::uint64_t>(head + 8)};
   HeadMask = {Load<std::uint64_t>(mask), Load<std::uint64_t>(mask + 8)};
 }
-
-// The ways of marking a window of 64 bytes.
-struct Marker {
-  using Marks = SubstringSet::Marks;
-
-  // Byte by byte, through the tables of substrings by anchor byte: exact.
-  static void Plain(const SubstringSet& set, const char* p, std::size_t windows, Marks* marks) {
-    for (std::size_t w = 0; w < windows; ++w, p += SubstringSet::kWindow) {
-      Marks window;
-      for (std::size_t j = 0; j < SubstringSet::kWindow; ++j) {
-        const auto first = static_cast<unsigned char>(p[j]);
-        const auto second = static_cast<unsigned char>(p[j + 1]);
-        window.Anchors |= std::uint64_t{(set.by_first_[first] & set.by_second_[second]) != 0} << j;
-        window.LineEnds |= std::uint64_t{p[j] == SubstringSet::kLineEnd} << j;
-      }
-      marks[w] = window;
-    }
-  }
-
-#if defined(ORVANTA_MARK_WITH_AVX2)
-  // 32 places at a time: each half of each of the two bytes of a pair
-  // picks, by a shuffle, the groups of anchor pairs that it may belong
-  // to; a place where the four agree on a group may hold an anchor pair.
-  // Whatever the number of substrings, this is the same four shuffles.
-  // When no anchor pair holds a byte above 127, a byte's low half needs
-  // no cutting out: a shuffle gives no group for such a byte.
-  // (No lambdas or arrays of registers here: the one would not take the
-  // function's target, the other was kept on the stack.)
-  template <bool kSevenBitAnchors>
-  __attribute__((target("avx2"))) static void WithAvx2(const SubstringSet& set, const char* p, std::size_t windows,
-                                                        Marks* marks) {
-#define ORVANTA_GROUP_TABLE(t) _mm256_load_si256(reinterpret_cast<const __m256i*>(set.nibble_groups_[t].data()))
-    const __m256i first_low_groups = ORVANTA_GROUP_TABLE(0), first_high_groups = ORVANTA_GROUP_TABLE(1);
-    const __m256i second_low_groups = ORVANTA_GROUP_TABLE(2), second_high_groups = ORVANTA_GROUP_TABLE(3);
-#undef ORVANTA_GROUP_TABLE
-    const __m256i low_half = _mm256_set1_epi8(0x0F);
-    const __m256i line_end = _mm256_set1_epi8(SubstringSet::kLineEnd);
-    const __m256i any_group = _mm256_set1_epi8(0x7F);
-    for (const char* const end = p + windows * SubstringSet::kWindow; p != end; p += SubstringSet::kWindow, ++marks) {
-      // Both halves written out, each half's marks stored as the low or
-      // the high half of the window's (this is a little-endian machine).
-#pragma GCC unroll 2
-      for (std::size_t half = 0; half < SubstringSet::kWindow; half += 32) {
-        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half));
-        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half + 1));
-        const __m256i first_low = kSevenBitAnchors ? first : _mm256_and_si256(first, low_half);
-        const __m256i first_high = _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half);
-        const __m256i second_low = kSevenBitAnchors ? second : _mm256_and_si256(second, low_half);
-        const __m256i second_high = _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half);
-        const __m256i groups = _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(first_low_groups, first_low),
-                                                                 _mm256_shuffle_epi8(first_high_groups, first_high)),
-                                                _mm256_and_si256(_mm256_shuffle_epi8(second_low_groups, second_low),
-                                                                 _mm256_shuffle_epi8(second_high_groups, second_high)));
-        // Any group raises the top bit of 0x7F.
-        const auto anchors = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_adds_epu8(groups, any_group)));
-        const auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, line_end)));
-        std::memcpy(reinterpret_cast<char*>(&marks->Anchors) + half / 8, &anchors, sizeof anchors);
-        std::memcpy(reinterpret_cast<char*>(&marks->LineEnds) + half / 8, &ends, sizeof ends);
-      }
-    }
-  }
-#endif
-
-#if defined(ORVANTA_MARK_WITH_NEON)
-  // As with AVX2, 16 places at a time, by table lookups of the halves of
-  // each byte. ARMv7 has neither the 16-byte lookup nor the 16-byte
-  // pairwise sum of 64-bit ARM, and does each as two 8-byte halves.
-  // (No lambdas here: they would not take the functions' target on ARMv7.)
-  ORVANTA_NEON_TARGET static uint8x16_t Lookup(uint8x16_t table, uint8x16_t index) {
-#if defined(__aarch64__)
-    return vqtbl1q_u8(table, index);
-#else
-    const uint8x8x2_t halves = {{vget_low_u8(table), vget_high_u8(table)}};
-    return vcombine_u8(vtbl2_u8(halves, vget_low_u8(index)), vtbl2_u8(halves, vget_high_u8(index)));
-#endif
-  }
-  ORVANTA_NEON_TARGET static uint8x16_t PairSums(uint8x16_t a, uint8x16_t b) {
-#if defined(__aarch64__)
-    return vpaddq_u8(a, b);
-#else
-    return vcombine_u8(vpadd_u8(vget_low_u8(a), vget_high_u8(a)), vpadd_u8(vget_low_u8(b), vget_high_u8(b)));
-#endif
-  }
-
-  ORVANTA_NEON_TARGET static std::uint64_t Bits(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8x16_t m3) {
-    // Of four masks of 0x00 and 0xFF, one bit for each byte, in order.
-    const uint8x16_t bit = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    const uint8x16_t sum01 = PairSums(vandq_u8(m0, bit), vandq_u8(m1, bit));
-    const uint8x16_t sum23 = PairSums(vandq_u8(m2, bit), vandq_u8(m3, bit));
-    const uint8x16_t sum = PairSums(sum01, sum23);
-    return vgetq_lane_u64(vreinterpretq_u64_u8(PairSums(sum, sum)), 0);
-  }
-
-  ORVANTA_NEON_TARGET static void WithNeon(const SubstringSet& set, const char* p, std::size_t windows,
-                                           Marks* marks) {
-    const uint8x16_t first_low_groups = vld1q_u8(set.nibble_groups_[0].data());
-    const uint8x16_t first_high_groups = vld1q_u8(set.nibble_groups_[1].data());
-    const uint8x16_t second_low_groups = vld1q_u8(set.nibble_groups_[2].data());
-    const uint8x16_t second_high_groups = vld1q_u8(set.nibble_groups_[3].data());
-    const uint8x16_t low_half = vdupq_n_u8(0x0F);
-    const uint8x16_t line_end = vdupq_n_u8(static_cast<std::uint8_t>(SubstringSet::kLineEnd));
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
-    for (std::size_t w = 0; w < windows; ++w, bytes += SubstringSet::kWindow) {
-      uint8x16_t anchors[4], ends[4];
-      for (std::size_t q = 0; q < 4; ++q) {
-        const uint8x16_t first = vld1q_u8(bytes + 16 * q);
-        const uint8x16_t second = vld1q_u8(bytes + 16 * q + 1);
-        const uint8x16_t first_low = vandq_u8(first, low_half), first_high = vshrq_n_u8(first, 4);
-        const uint8x16_t second_low = vandq_u8(second, low_half), second_high = vshrq_n_u8(second, 4);
-        const uint8x16_t groups =
-            vandq_u8(vandq_u8(Lookup(first_low_groups, first_low), Lookup(first_high_groups, first_high)),
-                     vandq_u8(Lookup(second_low_groups, second_low), Lookup(second_high_groups, second_high)));
-        anchors[q] = vtstq_u8(groups, groups);
-        ends[q] = vceqq_u8(first, line_end);
-      }
-      marks[w].Anchors = Bits(anchors[0], anchors[1], anchors[2], anchors[3]);
-      marks[w].LineEnds = Bits(ends[0], ends[1], ends[2], ends[3]);
-    }
-  }
-#endif
-
-  static bool HasAvx2() {
-#if defined(ORVANTA_MARK_WITH_AVX2)
-    __builtin_cpu_init();  // sets may be made before main, perhaps before the processor was asked
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-  }
-
-  static bool HasNeon() {
-#if defined(ORVANTA_MARK_WITH_NEON) && defined(__aarch64__)
-    return true;
-#elif defined(ORVANTA_MARK_WITH_NEON)
-    return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0;
-#else
-    return false;
-#endif
-  }
-
-  // Whether no anchor pair holds a byte above 127, which spares the AVX2
-  // marking a step. A substring of one byte stands under every second
-  // byte, those above 127 too.
-  static bool SevenBitAnchors(const SubstringSet& set) {
-    const auto none = [](std::span<const std::uint32_t> substrings) {
-      return std::all_of(substrings.begin(), substrings.end(), [](std::uint32_t bits) { return bits == 0; });
-    };
-    return none(std::span(set.by_first_).subspan(128)) && none(std::span(set.by_second_).subspan(128));
-  }
-
-  // The fastest code that marks `set`'s anchors on this processor.
-  static SubstringSet::MarkFunction Fastest([[maybe_unused]] const SubstringSet& set) {
-#if defined(ORVANTA_MARK_WITH_NEON)
-    if (HasNeon()) return &WithNeon;
-#endif
-#if defined(ORVANTA_MARK_WITH_AVX2)
-    if (HasAvx2()) return SevenBitAnchors(set) ? &WithAvx2<true> : &WithAvx2<false>;
-#endif
-    return &Plain;
-  }
-
-  // The code that marks `set`'s anchors the way asked, plainly where that
-  // does not run.
-  static SubstringSet::MarkFunction For([[maybe_unused]] const SubstringSet& set, testing::Marking marking) {
-#if defined(ORVANTA_MARK_WITH_NEON)
-    if (marking == testing::Marking::kNeon && HasNeon()) return &WithNeon;
-#endif
-#if defined(ORVANTA_MARK_WITH_AVX2)
-    if (marking == testing::Marking::kAvx2 && HasAvx2()) {
-      return SevenBitAnchors(set) ? &WithAvx2<true> : &WithAvx2<false>;
-    }
-#endif
-    return &Plain;
-  }
-
-  static void Use(SubstringSet& set, testing::Marking marking) { set.mark_ = For(set, marking); }
-
-  static testing::Marking Of(const SubstringSet& set) {
-#if defined(ORVANTA_MARK_WITH_AVX2)
-    if (set.mark_ == &WithAvx2<true> || set.mark_ == &WithAvx2<false>) return testing::Marking::kAvx2;
-#endif
-#if defined(ORVANTA_MARK_WITH_NEON)
-    if (set.mark_ == &WithNeon) return testing::Marking::kNeon;
-#endif
-    return testing::Marking::kPlain;
-  }
-};
 
 // The last bytes of a text, copied where the byte behind them can be read:
 // a zero stands in for it, and the comparison of a whole substring turns
@@ -555,9 +349,17 @@ bool Runs(Marking marking) {
     case Marking::kPlain:
       return true;
     case Marking::kAvx2:
+#if defined(ORVANTA_MARK_WITH_AVX2)
       return Marker::HasAvx2();
+#else
+      return false;
+#endif
     case Marking::kNeon:
+#if defined(ORVANTA_MARK_WITH_NEON)
       return Marker::HasNeon();
+#else
+      return false;
+#endif
   }
   return false;
 }
@@ -586,13 +388,38 @@ const char* MarkingName(Marking marking) {
   return "?";
 }
 
+namespace {
+
+// The code that marks `set`'s anchors the way asked, plainly where that
+// does not run.
+Marker::MarkFunction MarkingFor([[maybe_unused]] const SubstringSet& set, Marking marking) {
+#if defined(ORVANTA_MARK_WITH_NEON)
+  if (marking == Marking::kNeon && Runs(marking)) return &Marker::WithNeon;
+#endif
+#if defined(ORVANTA_MARK_WITH_AVX2)
+  if (marking == Marking::kAvx2 && Runs(marking)) return Marker::Avx2For(set);
+#endif
+  return &Marker::Plain;
+}
+
+}  // namespace
+
 SubstringSet Remarked(const SubstringSet& set, Marking marking) {
   SubstringSet remarked = set;
-  Marker::Use(remarked, marking);
+  Marker::Use(remarked, MarkingFor(remarked, marking));
   return remarked;
 }
 
-Marking MarkingOf(const SubstringSet& set) { return Marker::Of(set); }
+Marking MarkingOf(const SubstringSet& set) {
+  const Marker::MarkFunction mark = Marker::Of(set);
+#if defined(ORVANTA_MARK_WITH_AVX2)
+  if (mark == &Marker::WithAvx2<true> || mark == &Marker::WithAvx2<false>) return Marking::kAvx2;
+#endif
+#if defined(ORVANTA_MARK_WITH_NEON)
+  if (mark == &Marker::WithNeon) return Marking::kNeon;
+#endif
+  return Marking::kPlain;
+}
 
 }  // namespace testing
 }  // namespace orvanta

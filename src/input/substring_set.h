@@ -57,7 +57,7 @@ class SubstringSet {
   void FindInLines(std::string_view text, std::size_t limit, std::uint32_t stop, OnLine&& on_line) const;
 
 private:
-  // The ways of marking, and the choice of one (substring_set_testing.h).
+  // The ways of marking, and the choice of one (substring_set_marking.h).
   friend struct Marker;
 
   static constexpr std::size_t kWindow = 64;
