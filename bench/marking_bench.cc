@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "input/callers_log_testing.h"
 #include "platform/fake_platform.h"
+#include "testing/callers_log_markings.h"
 #include "tools/synthetic_bbs.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_targets_common.h"
-#include "input/plain_substring_search.h"
 #include "input/substring_set.h"
+#include "testing/plain_substring_search.h"
 
 namespace {
 

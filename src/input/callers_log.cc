@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "input/callers_log_testing.h"
+#include "input/callers_log_search.h"
 #include "input/substring_set.h"
 #include "input/wrapping_add.h"
 #include "platform/dos_error.h"
@@ -108,30 +108,6 @@ constexpr auto kLogSubstringList = [] {
   return all;
 }();
 static_assert(kLogSubstringList.size() <= SubstringSet::kMaxNeedles);
-
-// The log's search, marked the way asked; made when first asked for, so
-// that a run makes only the one it uses.
-const SubstringSet& LogSearch() {
-  static const SubstringSet fastest(kLogSubstringList, kLogLines);
-  return fastest;
-}
-const SubstringSet& LogSearch(testing::Marking marking) {
-  using testing::Marking;
-  switch (marking) {
-    case Marking::kAvx2: {
-      static const SubstringSet avx2 = testing::MakeSubstringSet(kLogSubstringList, kLogLines, Marking::kAvx2);
-      return avx2;
-    }
-    case Marking::kNeon: {
-      static const SubstringSet neon = testing::MakeSubstringSet(kLogSubstringList, kLogLines, Marking::kNeon);
-      return neon;
-    }
-    case Marking::kPlain:
-      break;
-  }
-  static const SubstringSet plain = testing::MakeSubstringSet(kLogSubstringList, kLogLines, Marking::kPlain);
-  return plain;
-}
 
 // The hour and the speed stand at fixed distances from "called at".
 constexpr std::size_t kHourOffset = 10;
@@ -324,6 +300,13 @@ bool LogAtEnd(LogScan& scan) {
   return at_end;
 }
 
+}  // namespace
+
+const SubstringSet& CallersLogSearch() {
+  static const SubstringSet search(kLogSubstringList, kLogLines);
+  return search;
+}
+
 void ScanCallersLogWith(const SubstringSet& search, std::unique_ptr<TextReader> log, std::string_view log_path,
                         Console& console, CallTally* tally) {
   *tally = CallTally{};
@@ -352,15 +335,8 @@ void ScanCallersLogWith(const SubstringSet& search, std::unique_ptr<TextReader> 
   MergeSlowSpeeds(*tally);
 }
 
-}  // namespace
-
 void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, CallTally* tally) {
-  ScanCallersLogWith(LogSearch(), std::move(log), log_path, console, tally);
-}
-
-void testing::ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console,
-                             CallTally* tally, Marking marking) {
-  ScanCallersLogWith(LogSearch(marking), std::move(log), log_path, console, tally);
+  ScanCallersLogWith(CallersLogSearch(), std::move(log), log_path, console, tally);
 }
 
 }  // namespace orvanta

@@ -11,8 +11,8 @@
 #include "console/console.h"
 #include "console/run_end.h"
 #include "input/callers_log.h"
-#include "input/callers_log_testing.h"
 #include "input/user_file.h"
+#include "testing/callers_log_markings.h"
 
 namespace orvanta::testing {
 

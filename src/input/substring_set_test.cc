@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "input/plain_substring_search.h"
-#include "input/substring_set_testing.h"
+#include "testing/plain_substring_search.h"
+#include "testing/substring_set_markings.h"
 
 namespace orvanta {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef ORVANTA_INPUT_PLAIN_SUBSTRING_SEARCH_H_
-#define ORVANTA_INPUT_PLAIN_SUBSTRING_SEARCH_H_
+#ifndef ORVANTA_TESTING_PLAIN_SUBSTRING_SEARCH_H_
+#define ORVANTA_TESTING_PLAIN_SUBSTRING_SEARCH_H_
 
 // The substring set's searches read straight, each substring looked for
 // on its own with nothing done for speed: what the tests and the fuzzer
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "input/substring_set.h"
-#include "input/substring_set_testing.h"
+#include "testing/substring_set_markings.h"
 
 namespace orvanta::testing {
 
@@ -129,4 +129,4 @@ inline std::string DifferenceFromPlainSearch(std::span<const std::string_view> n
 
 }  // namespace orvanta::testing
 
-#endif  // ORVANTA_INPUT_PLAIN_SUBSTRING_SEARCH_H_
+#endif  // ORVANTA_TESTING_PLAIN_SUBSTRING_SEARCH_H_

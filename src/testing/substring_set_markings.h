@@ -1,10 +1,10 @@
-#ifndef ORVANTA_INPUT_SUBSTRING_SET_TESTING_H_
-#define ORVANTA_INPUT_SUBSTRING_SET_TESTING_H_
+#ifndef ORVANTA_TESTING_SUBSTRING_SET_MARKINGS_H_
+#define ORVANTA_TESTING_SUBSTRING_SET_MARKINGS_H_
 
 // For the tests, the fuzzers and the benchmarks: a substring set that
 // marks its anchors a way named, so that each way the machine runs is held
 // against the plain one, which runs everywhere. The program itself makes
-// its sets with the fastest way.
+// its sets with the fastest way, and is never linked with this.
 
 #include <array>
 #include <initializer_list>
@@ -62,4 +62,4 @@ inline std::uint32_t Find(const SubstringSet& set, std::string_view line) {
 
 }  // namespace orvanta::testing
 
-#endif  // ORVANTA_INPUT_SUBSTRING_SET_TESTING_H_
+#endif  // ORVANTA_TESTING_SUBSTRING_SET_MARKINGS_H_

@@ -1,12 +1,12 @@
-#ifndef ORVANTA_INPUT_CALLERS_LOG_TESTING_H_
-#define ORVANTA_INPUT_CALLERS_LOG_TESTING_H_
+#ifndef ORVANTA_TESTING_CALLERS_LOG_MARKINGS_H_
+#define ORVANTA_TESTING_CALLERS_LOG_MARKINGS_H_
 
 #include <memory>
 #include <string_view>
 
 #include "console/console.h"
 #include "input/callers_log.h"
-#include "input/substring_set_testing.h"
+#include "testing/substring_set_markings.h"
 #include "platform/text_reader.h"
 
 namespace orvanta::testing {
@@ -19,4 +19,4 @@ void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, 
 
 }  // namespace orvanta::testing
 
-#endif  // ORVANTA_INPUT_CALLERS_LOG_TESTING_H_
+#endif  // ORVANTA_TESTING_CALLERS_LOG_MARKINGS_H_
