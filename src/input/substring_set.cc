@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "input/substring_set_marking.h"
+#include "input/substring_set_walk.h"
 
 namespace orvanta {
+
+using substring_set_walk::Load;
+using substring_set_walk::PairKey;
 
 SubstringSet::Needle::Needle(std::string_view needle, std::size_t anchor)
     : Bytes(needle.data()), Size(needle.size()), AnchorOffset(anchor), Reach(needle.size() - anchor) {
