@@ -1,0 +1,123 @@
+// --help and --version asked from the sysop's console on Windows: the
+// text is all they give it. Making the console ready for the live screen
+// (its mode, its code page, a probe written to see whether it acts on VT
+// sequences) is for a run, and must not happen for these.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/command_line.h"
+#include "tests/program_runner.h"
+
+namespace orvanta::testing {
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+// `text` without its line ends and without the blanks before them: what a
+// console's rows show of it, read row after row.
+std::string Shown(const std::string& text) {
+  std::string shown, line;
+  for (const char c : text + "\n") {
+    if (c == '\r') continue;
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    shown += line.substr(0, line.find_last_not_of(' ') + 1);
+    line.clear();
+  }
+  return shown;
+}
+
+// What the rows of `console` show down to its cursor's row, read as
+// Shown() reads a text.
+std::string RowsOf(HANDLE console) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ::GetConsoleScreenBufferInfo(console, &info);
+  std::string rows;
+  for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+    std::vector<wchar_t> row(static_cast<std::size_t>(info.dwSize.X));
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(console, row.data(), info.dwSize.X, {0, y}, &read);
+    for (const wchar_t c : row) rows += c < 0x80 ? static_cast<char>(c) : '?';
+    rows += '\n';
+  }
+  return Shown(rows);
+}
+
+struct ConsoleState {
+  DWORD mode = 0;
+  UINT code_page = 0;
+  WORD colours = 0;
+  friend bool operator==(const ConsoleState&, const ConsoleState&) = default;
+};
+
+ConsoleState StateOf(HANDLE console) {
+  ConsoleState state;
+  ::GetConsoleMode(console, &state.mode);
+  state.code_page = ::GetConsoleOutputCP();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ::GetConsoleScreenBufferInfo(console, &info);
+  state.colours = info.wAttributes;
+  return state;
+}
+
+TEST(CommandLine, HelpAndVersionOnAConsoleWriteTheirTextAndTouchNothingElse) {
+  const struct {
+    const char* argument;
+    std::string text;
+  } requests[] = {{"--help", UsageText()}, {"--version", VersionLine()}};
+  for (const auto& r : requests) {
+    // A console of the test's own, which the program shares as a child
+    // started from it does.
+    ::FreeConsole();
+    if (!::AllocConsole()) GTEST_SKIP() << "no console can be had here (error " << ::GetLastError() << ")";
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE console = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                       &inherited, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    ASSERT_NE(console, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(::SetConsoleMode(console, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT));
+    ASSERT_TRUE(::SetConsoleOutputCP(850));
+    const ConsoleState before = StateOf(console);
+
+    TempDir dir;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = console;
+    startup.hStdError = console;
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"\"" + Wide(ProgramPath()) + L"\" " + Wide(r.argument);
+    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, Wide(dir.path()).c_str(),
+                                 &startup, &process));
+    ::CloseHandle(process.hThread);
+    const bool ended = ::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!ended) ::TerminateProcess(process.hProcess, 1);
+    DWORD status = 1;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hProcess);
+    const ConsoleState after = StateOf(console);
+    const std::string rows = RowsOf(console);
+    ::CloseHandle(console);
+
+    ASSERT_TRUE(ended) << r.argument;
+    EXPECT_EQ(status, 0u) << r.argument;
+    EXPECT_EQ(rows, Shown(r.text)) << r.argument << ": the text, and nothing before or after it";
+    EXPECT_EQ(after.mode, before.mode) << r.argument;
+    EXPECT_EQ(after.code_page, before.code_page) << r.argument;
+    EXPECT_EQ(after.colours, before.colours) << r.argument;
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::testing
