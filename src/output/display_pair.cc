@@ -85,6 +85,8 @@ bool NamesAreDistinct(const DisplayWriter::Files& files) {
 // is written, as the first file of the pair (so a missing folder fails as
 // it always has).
 void TakeLock(Console& console, Platform& platform, DisplayWriter::Files& files) {
+  // A run whose `DisplayBase` differs only in case takes the same lock.
+  files.LockName = Str255(files.Fs->FoundName(files.LockName.str()));
   for (;;) {
     const FileStatus err = files.Fs->TryLock(files.LockName.str(), &files.Lock);
     if (err.ok()) return;
@@ -96,6 +98,18 @@ void TakeLock(Console& console, Platform& platform, DisplayWriter::Files& files)
     console.NoticeBreak();
     console.PresentNow();
     platform.Pause(kLockRetry);
+  }
+}
+
+// DOS shows one file for names that differ only in case, so a file of
+// the previous pair named so (an old bulletin in lower case) is the one
+// to replace, under its own name, rather than a second one beside it.
+// Found once the lock is held: a run before this one may have just
+// written it. The temporaries and the backup keep their own names, beside
+// the targets.
+void FindTargets(DisplayWriter::Files& files) {
+  for (DisplayMember* member : {&files.Plain, &files.Colour}) {
+    member->Target = Str255(files.Fs->FoundName(member->Target.str()));
   }
 }
 
@@ -269,6 +283,7 @@ void DisplayPair::Open(const Str255& base) {
 
   if (!NamesAreDistinct(files)) FailRun(console_, dos::kPathNotFound, site::kDisplayCreatePlain);
   TakeLock(console_, platform_, files);
+  FindTargets(files);
   Create(console_, *files.Fs, files.Plain);
   Create(console_, *files.Fs, files.Colour);
 }

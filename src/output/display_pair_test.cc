@@ -722,6 +722,65 @@ TEST(DisplayPair, ABaseTooLongForItsExtensionsFailsBeforeAnythingIsWritten) {
   }
 }
 
+// DOS shows one file for names that differ only in case: an old pair in
+// lower case is replaced under its own names, one file of each, and a lock
+// file named so is the lock of every run on that bulletin.
+TEST(DisplayPair, AnOldPairNamedInAnotherCaseIsTheOneReplaced) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> old_pair;
+    const char* lock_file;  // one left by an earlier run, or none
+    std::map<std::string, std::string> new_pair;
+    const char* lock;
+  };
+  const Case cases[] = {
+      {"both in lower case",
+       {{"DISPLAY/bullet1.bbs", "old plain\r\n"}, {"DISPLAY/bullet1.clr", "old colour\r\n"}},
+       "DISPLAY/bullet1.LK$",
+       {{"DISPLAY/bullet1.bbs", "new\r\n"}, {"DISPLAY/bullet1.clr", "\x1B[0;31mnew\r\n"}},
+       "DISPLAY/bullet1.LK$"},
+      {"each its own case",
+       {{"DISPLAY/Bullet1.Bbs", "old plain\r\n"}, {"DISPLAY/BULLET1.CLR", "old colour\r\n"}}, nullptr,
+       {{"DISPLAY/Bullet1.Bbs", "new\r\n"}, {"DISPLAY/BULLET1.CLR", "\x1B[0;31mnew\r\n"}},
+       BulletinFixture::kLock},
+      {"the exact name before another case",
+       {{"DISPLAY/BULLET1.BBS", "old plain\r\n"}, {"DISPLAY/bullet1.bbs", "other\r\n"}}, nullptr,
+       {{"DISPLAY/BULLET1.BBS", "new\r\n"}, {"DISPLAY/bullet1.bbs", "other\r\n"},
+        {"DISPLAY/BULLET1.CLR", "\x1B[0;31mnew\r\n"}},
+       BulletinFixture::kLock},
+  };
+  for (const Case& c : cases) {
+    BulletinFixture f;
+    for (const auto& [path, contents] : c.old_pair) f.platform.fs.AddFile(path, contents);
+    if (c.lock_file) f.platform.fs.lock_files.insert(c.lock_file);
+    f.Write([&](DisplayPair& s) {
+      EXPECT_EQ(f.platform.fs.locks_held, std::set<std::string>{c.lock}) << c.name;
+      s.EmitLine(ColorCode{"\x1B[0;31m"}, "new");
+    });
+    EXPECT_EQ(f.platform.fs.files, c.new_pair) << c.name;
+    EXPECT_EQ(f.Row(11), "\xFB  Deleting old display files DISPLAY\\BULLET1.CLR/BBS..") << c.name;
+  }
+}
+
+// The old pair's names are looked up once the lock is held: a run that
+// waited while another with the base in lower case wrote the first pair
+// replaces that pair rather than writing a second one beside it.
+TEST(DisplayPair, ThePairThatARunBeforeWroteIsFoundAfterTheWait) {
+  BulletinFixture f;
+  std::unique_ptr<FileLock> other;
+  ASSERT_EQ(f.platform.fs.TryLock(f.kLock, &other), dos::kOk);
+  f.platform.on_pause = [&] {
+    f.platform.fs.AddFile("DISPLAY/bullet1.bbs", "other run\r\n");
+    f.platform.fs.AddFile("DISPLAY/bullet1.clr", "other run\r\n");
+    other.reset();
+  };
+  f.Write([&](DisplayPair& s) { s.EmitLine(ColorCode{"\x1B[0;31m"}, "new"); });
+  EXPECT_EQ(f.platform.pauses, 1);
+  EXPECT_EQ(f.platform.fs.files, (std::map<std::string, std::string>{
+                                     {"DISPLAY/bullet1.bbs", "new\r\n"},
+                                     {"DISPLAY/bullet1.clr", "\x1B[0;31mnew\r\n"}}));
+}
+
 TEST(DisplayPair, ABreakBeforeTheFilesAreTouchedLeavesEverything) {
   BulletinFixture f;
   f.platform.fs.AddFile(f.kPlain, "old plain\r\n");

@@ -286,6 +286,20 @@ FileStatus FakeFileSystem::TryLock(const std::string& dos_path, std::unique_ptr<
   return dos::kOk;
 }
 
+std::string FakeFileSystem::FoundName(const std::string& dos_path) {
+  const std::string path = FakePath(dos_path);
+  if (files.count(path) != 0 || lock_files.count(path) != 0) return dos_path;
+  const std::string_view folder = FolderPart(path);
+  std::optional<std::string> best;
+  const auto consider = [&](const std::string& name) {
+    if (FolderPart(name) == folder && EqualFoldingCase(name, path) && (!best || name < *best)) best = name;
+  };
+  for (const auto& [name, contents] : files) consider(name);
+  for (const std::string& name : lock_files) consider(name);
+  if (!best) return dos_path;
+  return dos_path.substr(0, folder.size()) + std::string(NamePart(*best));
+}
+
 int FakePlatform::RandomBelow(int bound) {
   if (!scripted_draws.empty()) {
     const int draw = scripted_draws.front();

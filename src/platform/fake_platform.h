@@ -97,6 +97,9 @@ class FakeFileSystem final : public FileSystem {
   FileStatus CheckReplaceable(const std::string& path) override;
   FileStatus SyncFolderOf(const std::string& path) override;
   FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
+  /// Folds the case of the last name among the files and the lock files;
+  /// the fake's folders are matched exactly.
+  std::string FoundName(const std::string& path) override;
 
   // Used by the fake files.
   void Note(const char* what, const std::string& path);

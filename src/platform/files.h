@@ -13,7 +13,8 @@ namespace orvanta {
 
 // Every call returns a FileStatus: success, or the DOS failure number
 // (platform/dos_error.h) with the system's own code for it. Paths are given as the configuration writes them: on POSIX a
-// backslash is a directory separator, as on DOS.
+// backslash is a directory separator, as on DOS, and each folder of a path
+// is found as DOS finds it, ignoring case where the exact name is missing.
 
 /// Why an open file let go without Close drops the close's status: its
 /// owner has given it up, after a failure of its own or of the run, and
@@ -112,6 +113,12 @@ class FileSystem {
   /// dos::kInvalidFunction where the file system has no locks at all; any
   /// other failure when the lock file cannot be opened or created.
   virtual FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
+  /// The path of the file that DOS finds under `path`, for a file that is
+  /// to take its place: where no name in its folder is the last name of
+  /// `path` exactly but one differs from it only in case (the first such in
+  /// byte order), `path` with that name; else `path` as it is. The folders
+  /// stay as given, since every call finds them as DOS does.
+  virtual std::string FoundName(const std::string& path) = 0;
 };
 
 /// The real file system of this machine.

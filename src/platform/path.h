@@ -25,6 +25,11 @@ inline std::string_view DirectoryPart(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
+/// The part of a slashed path up to its last slash and with it: the folder
+/// that the path's last name is looked up in, in the form that the name
+/// follows directly; empty for the current folder.
+inline std::string_view FolderPart(std::string_view path) { return path.substr(0, path.find_last_of('/') + 1); }
+
 /// The part of a slashed path after its last slash: the whole path when it
 /// has none.
 inline std::string_view NamePart(std::string_view path) { return path.substr(path.find_last_of('/') + 1); }

@@ -18,39 +18,51 @@
 namespace orvanta {
 namespace {
 
-// The first name in byte order in the directory of `path` that matches its
-// last component ignoring case; nothing when there is none.
-std::optional<std::string> FindFoldingCase(const std::string& path) {
-  const std::string_view name = NamePart(path);
-  // The directory with its last slash, or none.
-  const std::string dir = path.substr(0, path.size() - name.size());
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return std::nullopt;
+// `name` in `folder` (a native folder with its last slash, empty for the
+// current one) as DOS finds it: the exact name when something has it,
+// else the first name in byte order that differs from it only in the case
+// of ASCII letters; the exact name when none does, for the call to fail on.
+std::string FindName(const std::string& folder, std::string_view name) {
+  const std::string exact = folder + std::string(name);
+  struct stat st {};
+  if (name.empty() || ::lstat(exact.c_str(), &st) == 0 || errno != ENOENT) return std::string(name);
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (d == nullptr) return std::string(name);
   std::optional<std::string> best;
   while (const dirent* entry = ::readdir(d)) {
-    std::string_view candidate = entry->d_name;
+    const std::string_view candidate = entry->d_name;
     if (EqualFoldingCase(candidate, name) && (!best || candidate < *best)) best = std::string(candidate);
   }
   ::closedir(d);
-  if (!best) return std::nullopt;
-  return dir + *best;
+  return best ? *best : std::string(name);
 }
 
-// Opens `path`, falling back to a case-folded match of its last component.
+// A native path with each of its folders found as DOS finds it, and its
+// last name too when `match` asks for that: a board copied from DOS keeps
+// its folders in whatever case the copy gave them, and DOS ignores case in
+// every part of a path. A drive ("C:") is a folder like any other, here a
+// folder or a link in the current one.
+std::string FindPath(std::string_view path, NameMatch match) {
+  const std::string_view folder = FolderPart(path);
+  // The folder is found the same way, up to the root or the current one.
+  const std::string found = folder.size() > 1
+                                ? FindPath(folder.substr(0, folder.size() - 1), NameMatch::kFoldCase) + '/'
+                                : std::string(folder);
+  const std::string_view name = NamePart(path);
+  return found + (match == NameMatch::kFoldCase ? FindName(found, name) : std::string(name));
+}
+
+// A configuration path as this machine finds it: slashes for backslashes,
+// each folder found as DOS finds it, and the last name as `match` says.
+std::string OnDisk(const std::string& dos_path, NameMatch match = NameMatch::kExact) {
+  return FindPath(NativePath(dos_path), match);
+}
+
 FileStatus OpenNative(const std::string& dos_path, NameMatch match, int flags, int* fd) {
-  const std::string path = NativePath(dos_path);
+  const std::string path = OnDisk(dos_path, match);
   *fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (*fd >= 0) return dos::kOk;
-  int err = errno;
-  if (err == ENOENT && match == NameMatch::kFoldCase) {
-    if (auto found = FindFoldingCase(path)) {
-      *fd = ::open(found->c_str(), flags | O_CLOEXEC);
-      if (*fd >= 0) return dos::kOk;
-      err = errno;
-    }
-  }
   // A directory opens for reading on POSIX but never on DOS.
-  return StatusFromErrno(err, path);
+  return *fd >= 0 ? dos::kOk : StatusFromErrno(errno, path);
 }
 
 // An open descriptor, closed once: by Close, or when it goes.
@@ -194,7 +206,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   FileStatus Create(const std::string& path, std::unique_ptr<WritableFile>* file) override {
-    const std::string native = NativePath(path);
+    const std::string native = OnDisk(path);
     const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return StatusFromErrno(errno, native);
     *file = std::make_unique<PosixWritableFile>(fd);
@@ -202,24 +214,24 @@ class PosixFileSystem final : public FileSystem {
   }
 
   FileStatus Remove(const std::string& path) override {
-    const std::string native = NativePath(path);
+    const std::string native = OnDisk(path);
     return ::unlink(native.c_str()) == 0 ? dos::kOk : StatusFromErrno(errno, native);
   }
 
   FileStatus Rename(const std::string& from, const std::string& to) override {
-    const std::string native_to = NativePath(to);
-    if (::rename(NativePath(from).c_str(), native_to.c_str()) == 0) return dos::kOk;
+    const std::string native_to = OnDisk(to);
+    if (::rename(OnDisk(from).c_str(), native_to.c_str()) == 0) return dos::kOk;
     return StatusFromErrno(errno, native_to);
   }
 
   FileStatus Link(const std::string& from, const std::string& to) override {
-    const std::string native_to = NativePath(to);
-    if (::link(NativePath(from).c_str(), native_to.c_str()) == 0) return dos::kOk;
+    const std::string native_to = OnDisk(to);
+    if (::link(OnDisk(from).c_str(), native_to.c_str()) == 0) return dos::kOk;
     return StatusFromErrno(errno, native_to);
   }
 
   FileStatus CheckReplaceable(const std::string& path) override {
-    const std::string native = NativePath(path);
+    const std::string native = OnDisk(path);
     struct stat st {};
     if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT ? dos::kOk : StatusFromErrno(errno, native);
     return S_ISDIR(st.st_mode) ? dos::kAccessDenied : dos::kOk;
@@ -228,10 +240,9 @@ class PosixFileSystem final : public FileSystem {
   // A rename is in the folder's entries, which reach the disk only when
   // the folder itself is synced.
   FileStatus SyncFolderOf(const std::string& path) override {
-    const std::string native = NativePath(path);
-    const auto slash = native.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string native = OnDisk(path);
+    const std::string folder(FolderPart(native));
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // A folder that may be written but not read cannot be opened to sync;
     // its entries stand as the system keeps them.
     if (fd < 0) return errno == EACCES ? dos::kOk : WriteFailure(errno);
@@ -242,7 +253,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    const std::string native = NativePath(path);
+    const std::string native = OnDisk(path);
     int fd = -1;
     if (FileStatus err = OpenLockFile(native, &fd); !err.ok()) return err;
     auto held = std::make_unique<PosixFileLock>(fd);
@@ -254,6 +265,13 @@ class PosixFileSystem final : public FileSystem {
     }
     *lock = std::move(held);
     return dos::kOk;
+  }
+
+  // The folders as given: every call finds them.
+  std::string FoundName(const std::string& path) override {
+    const std::string native = OnDisk(path);
+    const std::string_view folder = FolderPart(native);
+    return path.substr(0, FolderPart(NativePath(path)).size()) + FindName(std::string(folder), NamePart(native));
   }
 
  private:

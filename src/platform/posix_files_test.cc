@@ -70,8 +70,8 @@ TEST(PosixFiles, FoldsTheCaseOfTheLastNameOnlyWhenTheExactOneIsMissing) {
       {"only match", {"callers.log"}, "CALLERS.LOG", NameMatch::kFoldCase, dos::kOk, "callers.log"},
       {"exact match asked", {"callers.log"}, "CALLERS.LOG", NameMatch::kExact, dos::kFileNotFound, ""},
       {"no match", {"CALLERS.BAK"}, "CALLERS.LOG", NameMatch::kFoldCase, dos::kFileNotFound, ""},
-      {"directory not folded", {"work/callers.log"}, "WORK/CALLERS.LOG", NameMatch::kFoldCase,
-       dos::kPathNotFound, ""},
+      {"folder folded too", {"work/callers.log"}, "WORK/CALLERS.LOG", NameMatch::kFoldCase, dos::kOk,
+       "work/callers.log"},
       {"in a directory", {"work/Callers.Log"}, "work\\CALLERS.LOG", NameMatch::kFoldCase, dos::kOk,
        "work/Callers.Log"},
   };
@@ -96,6 +96,84 @@ TEST(PosixFiles, FoldsTheCaseOfTheLastNameOnlyWhenTheExactOneIsMissing) {
     ASSERT_EQ(records->ReadAt(0, buffer, sizeof buffer, &got), dos::kOk) << c.name;
     EXPECT_EQ(std::string(buffer, got), c.opened) << c.name << ", records";
   }
+}
+
+// A board copied from DOS keeps its folders in whatever case the copy gave
+// them, and DOS finds each folder of a path as it finds a name.
+TEST(PosixFiles, FindsEachFolderAsDosDoes) {
+  const struct {
+    const char* name;
+    std::vector<std::string> on_disk;  // each holds its own name
+    std::string wanted;                // in the configuration's form
+    NameMatch match;
+    int error;
+    std::string opened;
+  } cases[] = {
+      {"folders in lower case", {"sf/work/callers.log"}, "SF\\WORK\\CALLERS.LOG", NameMatch::kFoldCase, dos::kOk,
+       "sf/work/callers.log"},
+      {"the exact folder first", {"WORK/CALLERS.LOG", "work/CALLERS.LOG"}, "WORK\\CALLERS.LOG",
+       NameMatch::kExact, dos::kOk, "WORK/CALLERS.LOG"},
+      {"the exact lower-case folder", {"WORK/CALLERS.LOG", "work/CALLERS.LOG"}, "work\\CALLERS.LOG",
+       NameMatch::kExact, dos::kOk, "work/CALLERS.LOG"},
+      {"the first folder in byte order", {"sf/log", "Sf/log"}, "SF\\log", NameMatch::kExact, dos::kOk, "Sf/log"},
+      {"one folder, not a search", {"Sf/other", "sf/log"}, "SF\\log", NameMatch::kExact, dos::kFileNotFound, ""},
+      {"the last name exact when asked", {"sf/work/callers.log"}, "SF\\WORK\\CALLERS.LOG", NameMatch::kExact,
+       dos::kFileNotFound, ""},
+      {"a drive is a folder", {"c:/sf/log"}, "C:\\SF\\log", NameMatch::kExact, dos::kOk, "c:/sf/log"},
+      {"no such folder", {"sf/log"}, "SW\\LOG", NameMatch::kFoldCase, dos::kPathNotFound, ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Write("a", "");
+    dir.Write("A", "");
+    if (dir.EntryCount() != 2) GTEST_SKIP() << "this file system ignores the case of names";
+    stdfs::remove(dir / "a");
+    stdfs::remove(dir / "A");
+    for (const std::string& name : c.on_disk) dir.Write(name, name);
+    auto files = NewPosixFileSystem();
+    std::unique_ptr<SequentialFile> file;
+    ASSERT_EQ(files->OpenSequential(dir.path() + "\\" + c.wanted, c.match, &file), c.error) << c.name;
+    if (c.error == dos::kOk) {
+      EXPECT_EQ(ReadAll(*file), c.opened) << c.name;
+    }
+  }
+}
+
+// The bulletin's files are made, moved, locked and synced in the folder
+// that the board's DOS path names, here through a link "C:" to the drive's
+// folder, whose folders are in lower case; a file of the old pair whose
+// name differs only in case is the one that the new file replaces.
+TEST(PosixFiles, EveryCallFindsItsFoldersAsDosDoes) {
+  ScratchDir dir;
+  dir.Write("drive/sf/display/bullet1.clr", "old");
+  if (stdfs::exists(dir / "drive/SF")) GTEST_SKIP() << "this file system ignores the case of names";
+  stdfs::create_directory_symlink("drive", dir / "C:");
+  const std::string base = dir.path() + "\\C:\\SF\\DISPLAY\\BULLET1";
+  const std::string host = dir / "drive/sf/display/BULLET1";
+  auto files = NewPosixFileSystem();
+
+  std::unique_ptr<WritableFile> out;
+  ASSERT_EQ(files->Create(base + ".BB$", &out), dos::kOk);
+  EXPECT_EQ(out->Append("new"), dos::kOk);
+  EXPECT_EQ(out->Close(), dos::kOk);
+  EXPECT_TRUE(stdfs::exists(host + ".BB$"));
+  EXPECT_EQ(files->Link(base + ".BB$", base + ".BK$"), dos::kOk);
+  EXPECT_TRUE(stdfs::exists(host + ".BK$"));
+  EXPECT_EQ(files->Remove(base + ".BK$"), dos::kOk);
+  EXPECT_FALSE(stdfs::exists(host + ".BK$"));
+  stdfs::create_directory(dir / "drive/sf/display/FOLDER");
+  EXPECT_EQ(files->CheckReplaceable(dir.path() + "\\C:\\SF\\DISPLAY\\FOLDER"), dos::kAccessDenied);
+  EXPECT_EQ(files->Rename(base + ".BB$", base + ".BBS"), dos::kOk);
+  EXPECT_TRUE(stdfs::exists(host + ".BBS"));
+  EXPECT_EQ(files->SyncFolderOf(base + ".BBS"), dos::kOk);
+  ExpectLockHeldUntilItsHolderGoes(*files, base + ".LK$");
+  EXPECT_TRUE(stdfs::exists(host + ".LK$"));
+
+  // The old pair's own names, its folders as given.
+  EXPECT_EQ(files->FoundName(base + ".CLR"), base.substr(0, base.size() - 7) + "bullet1.clr");
+  EXPECT_EQ(files->FoundName(base + ".BBS"), base + ".BBS") << "the exact name";
+  EXPECT_EQ(files->FoundName(base + ".TXT"), base + ".TXT") << "nothing of that name";
+  EXPECT_EQ(files->FoundName(dir.path() + "\\NONE\\BULLET1.CLR"), dir.path() + "\\NONE\\BULLET1.CLR");
 }
 
 TEST(PosixFiles, ABackslashSeparatesDirectories) {

@@ -335,6 +335,9 @@ class Win32FileSystem final : public FileSystem {
     return dos::kOk;
   }
 
+  // A file whose name differs only in case is the same file here.
+  std::string FoundName(const std::string& path) override { return path; }
+
  private:
   // Opens the lock file for writing, creating it; one left read-only still
   // locks when opened for reading. A link in its place is opened as itself,
