@@ -114,10 +114,10 @@ TEST(CommandLine, HelpAndVersionCatchAndIgnoreNoneOfTheRunsSignals) {
     ::waitpid(pid, &raw, 0);
     ASSERT_TRUE(waits) << argument << ": never waited in its write";
     ASSERT_FALSE(caught.empty() || ignored.empty()) << argument;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) {
       EXPECT_FALSE(Has(caught, signal)) << argument << " catches " << SignalName(signal);
+      EXPECT_FALSE(Has(ignored, signal)) << argument << " ignores " << SignalName(signal);
     }
-    EXPECT_FALSE(Has(ignored, SIGXFSZ)) << argument << " ignores SIGXFSZ";
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << argument;
     const std::string expected = std::string(argument) == "--help" ? UsageText() : VersionLine();
     EXPECT_TRUE(output.ends_with(expected)) << argument;
