@@ -75,6 +75,28 @@ TEST(ConcurrentRuns, ABreakWhileWaitingForTheOtherRunEndsTheRun) {
   EXPECT_TRUE(DisplayLeftovers(dir).empty()) << DisplayLeftovers(dir).front();
 }
 
+// A long wait at a limit of 16 open files, as a board's event may give
+// it: the tries at the lock (about 20 a second) use up no descriptor, and
+// once the other run lets go the run completes its pair.
+TEST(ConcurrentRuns, ALongWaitUsesUpNoDescriptor) {
+  if (ORVANTA_PROGRAM_IS_LAUNCHER) GTEST_SKIP() << "the emulator needs descriptors of its own";
+  TempDir dir;
+  LayOutSample(dir);
+  std::unique_ptr<FileLock> other_run = HoldLock(dir);
+  ASSERT_TRUE(other_run);
+  LockWatch watch(dir);
+  ProgramResult result;
+  std::thread run([&] { result = RunProgram(dir.path(), "ulimit -n 16;"); });
+  const bool tried = watch.Tried();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // some 30 tries
+  other_run.reset();
+  run.join();
+  ASSERT_TRUE(tried) << "the run never tried the lock";
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find(">  Everything ready! Have a nice day!"), std::string::npos) << result.output;
+  EXPECT_TRUE(DisplayLeftovers(dir).empty()) << DisplayLeftovers(dir).front();
+}
+
 // A signal that was ignored when the run began stays ignored: SIGINT and
 // SIGQUIT for a run that a script starts in the background, SIGHUP under
 // nohup, SIGTERM as any parent may leave it. Sent while the run waits for
