@@ -188,16 +188,16 @@ TEST(FinalScreen, InputsThatCannotBeOpenedAreReported) {
   for (const ScreenCase& c : cases) ExpectFinalScreen(c);
 }
 
-// The user file is opened for writing as well, so a read-only one is
-// reported like a missing one.
-TEST(FinalScreen, AReadOnlyUserFileIsReported) {
+// Nothing is written to the user file, so a run under an account that may
+// only read it, as a careful sysop sets up a scheduled run, completes.
+TEST(FinalScreen, AReadOnlyUserFileIsRead) {
   ExpectFinalScreen({"read-only user file",
                      [](const TempDir& dir) {
                        LayOutEmptyBbs(dir);
                        fs::permissions(fs::path(dir.path()) / "WORK/SFUSERS.DAT",
                                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
                      },
-                     0, kUsersUnopenable},
+                     0, kCompleteWithoutCounters},
                     /*obey_permissions=*/true);
 }
 

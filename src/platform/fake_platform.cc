@@ -205,7 +205,6 @@ FileStatus FakeFileSystem::OpenRecords(const std::string& dos_path, NameMatch ma
   const auto found = Resolve(path, match);
   if (!found) return MissingError(path);
   if (FileStatus err = FaultFor(open_errors, *found); !err.ok()) return err;
-  if (read_only.count(*found) != 0) return dos::kAccessDenied;
   *file = std::make_unique<FakeRecordFile>(this, *found);
   return dos::kOk;
 }

@@ -82,8 +82,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
   virtual FileStatus OpenSequential(const std::string& path, NameMatch match,
                                     std::unique_ptr<SequentialFile>* file) = 0;
-  /// Opens for reading and writing, as the host BBS's own files are opened;
-  /// nothing is ever written.
+  /// Opens for reading only, as nothing is ever written: a file that the
+  /// run's account may only read opens, and the board's nodes may hold it
+  /// open to read and write it meanwhile.
   virtual FileStatus OpenRecords(const std::string& path, NameMatch match,
                                  std::unique_ptr<RecordFile>* file) = 0;
   /// Creates the file empty, replacing one of that name.

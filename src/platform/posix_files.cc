@@ -200,7 +200,8 @@ class PosixFileSystem final : public FileSystem {
 
   FileStatus OpenRecords(const std::string& path, NameMatch match, std::unique_ptr<RecordFile>* file) override {
     int fd = -1;
-    if (FileStatus err = OpenNative(path, match, O_RDWR, &fd); !err.ok()) return err;
+    if (FileStatus err = OpenNative(path, match, O_RDONLY, &fd); !err.ok()) return err;
+    if (FileStatus err = RefuseDirectory(fd); !err.ok()) return err;
     *file = std::make_unique<PosixRecordFile>(fd);
     return dos::kOk;
   }

@@ -300,20 +300,26 @@ std::vector<int> AsOrdinaryUser(const ScratchDir& dir, const std::function<std::
   return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? numbers : std::vector<int>{};
 }
 
-// The user file is opened for writing too, so a read-only one is refused.
-TEST(PosixFiles, AReadOnlyUserFileIsRefused) {
+// Nothing is written to the user file, so one that the run's account may
+// only read opens as records, as it does as text, and its records read.
+TEST(PosixFiles, AReadOnlyUserFileIsRead) {
   ScratchDir dir;
-  dir.Write("SFUSERS.DAT", "");
+  dir.Write("SFUSERS.DAT", "0123456789");
   ::chmod((dir / "SFUSERS.DAT").c_str(), 0444);
   const std::vector<int> numbers = AsOrdinaryUser(dir, [&dir] {
     auto files = NewPosixFileSystem();
     std::unique_ptr<RecordFile> records;
     std::unique_ptr<SequentialFile> text;
-    return std::vector<int>{files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &records).number(),
+    const int opened = files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &records).number();
+    char buffer[4] = {};
+    std::size_t got = 0;
+    const int read = records ? records->ReadAt(6, buffer, sizeof buffer, &got).number() : -1;
+    return std::vector<int>{opened, read, static_cast<int>(got), buffer[0],
                             files->OpenSequential(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &text).number()};
   });
   if (numbers.empty()) GTEST_SKIP() << "running as root, with no way to drop to an ordinary user";
-  EXPECT_EQ(numbers, (std::vector<int>{dos::kAccessDenied, dos::kOk})) << "records, then text";
+  EXPECT_EQ(numbers, (std::vector<int>{dos::kOk, dos::kOk, 4, '6', dos::kOk}))
+      << "records opened, read, bytes got, the first of them; then text opened";
 }
 
 TEST(PosixFiles, RecordReadsStopAtTheEndOfTheFile) {

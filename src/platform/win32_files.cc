@@ -253,7 +253,9 @@ class Win32FileSystem final : public FileSystem {
 
   FileStatus OpenRecords(const std::string& path, NameMatch, std::unique_ptr<RecordFile>* file) override {
     HANDLE handle;
-    if (FileStatus err = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, &handle); !err.ok()) return err;
+    // Read only, sharing reads and writes: a node that holds the user file
+    // open against other writers does not keep the run out.
+    if (FileStatus err = Open(path, GENERIC_READ, OPEN_EXISTING, &handle); !err.ok()) return err;
     *file = std::make_unique<Win32RecordFile>(handle);
     return dos::kOk;
   }

@@ -115,22 +115,38 @@ TEST(Win32Files, RefusalsHaveTheirDosNumbers) {
   EXPECT_EQ(cases[1].got.system_code(), ERROR_PATH_NOT_FOUND);
 }
 
-// The user file is opened for writing too, so a read-only one is refused.
-TEST(Win32Files, AReadOnlyUserFileIsRefused) {
-  ScratchDir dir;
-  dir.Write(L"SFUSERS.DAT", "");
-  ::SetFileAttributesW(dir.Wide(L"SFUSERS.DAT").c_str(), FILE_ATTRIBUTE_READONLY);
-  const HANDLE writer = ::CreateFileW(dir.Wide(L"SFUSERS.DAT").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (writer != INVALID_HANDLE_VALUE) {
-    ::CloseHandle(writer);
-    GTEST_SKIP() << "this system writes to read-only files (wine run as root)";
+// Nothing is written to the user file, so it is opened to read only,
+// sharing reads and writes: one marked read-only opens, and so does one
+// that a node holds open to write while it lets no one else write.
+TEST(Win32Files, AUserFileThatMayOnlyBeReadIsRead) {
+  const struct Case {
+    const char* name;
+    bool read_only;
+    bool held_against_writers;
+  } cases[] = {
+      {"marked read-only", true, false},
+      {"held by a node against other writers", false, true},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write(L"SFUSERS.DAT", "0123456789");
+    if (c.read_only) ::SetFileAttributesW(dir.Wide(L"SFUSERS.DAT").c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE node = INVALID_HANDLE_VALUE;
+    if (c.held_against_writers) {
+      node = ::CreateFileW(dir.Wide(L"SFUSERS.DAT").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(node, INVALID_HANDLE_VALUE) << c.name;
+    }
+    auto files = NewWin32FileSystem();
+    std::unique_ptr<RecordFile> records;
+    ASSERT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &records), dos::kOk) << c.name;
+    char buffer[4];
+    std::size_t got = 0;
+    EXPECT_EQ(records->ReadAt(6, buffer, sizeof buffer, &got), dos::kOk) << c.name;
+    EXPECT_EQ(std::string(buffer, got), "6789") << c.name;
+    EXPECT_EQ(records->Close(), dos::kOk) << c.name;
+    if (node != INVALID_HANDLE_VALUE) ::CloseHandle(node);
   }
-  auto files = NewWin32FileSystem();
-  std::unique_ptr<RecordFile> records;
-  std::unique_ptr<SequentialFile> text;
-  EXPECT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &records), dos::kAccessDenied);
-  EXPECT_EQ(files->OpenSequential(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &text), dos::kOk);
 }
 
 // The read-ahead itself is shared (read_ahead_test.cc); here the
@@ -314,7 +330,7 @@ TEST(Win32Files, EachCallIsMadeAsItsDocumentationAsks) {
       {"the callers log", [&] { return files->OpenSequential(dir / "WORK\\CALLERS.LOG", NameMatch::kFoldCase, &text); },
        L"WORK\\CALLERS.LOG", GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL},
       {"the user file", [&] { return files->OpenRecords(dir / "WORK\\SFUSERS.DAT", NameMatch::kFoldCase, &records); },
-       L"WORK\\SFUSERS.DAT", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL},
+       L"WORK\\SFUSERS.DAT", GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL},  // nothing is written
       {"a new display file", [&] { return files->Create(dir / "DISPLAY\\BULLET1.BB$", &out); },
        L"DISPLAY\\BULLET1.BB$", GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL},
       {"the lock file", [&] { return files->TryLock(dir / "DISPLAY\\BULLET1.LK$", &lock); },

@@ -290,8 +290,6 @@ TEST(RunOrvanta, EachInputFailureIsReportedAndEndsWithStatusZero) {
       {"configuration missing", [](FakeFileSystem& fs) { fs.files.erase("KELVARO.CFG"); }, help},
       {"configuration refused", [](FakeFileSystem& fs) { fs.open_errors["KELVARO.CFG"] = 5; }, help},
       {"user file missing", [](FakeFileSystem& fs) { fs.files.erase("WORK/SFUSERS.DAT"); }, users_missing},
-      {"user file read-only", [](FakeFileSystem& fs) { fs.read_only.insert("WORK/SFUSERS.DAT"); },
-       users_missing},
       {"user file refused", [](FakeFileSystem& fs) { fs.open_errors["WORK/SFUSERS.DAT"] = 4; },
        users_missing},
       {"work directory missing",
@@ -498,6 +496,26 @@ TEST(RunOrvanta, RunningOutOfMemoryEndsTheRunWith203) {
     EXPECT_TRUE(fake.fs.locks_held.empty()) << c.name;
     ExpectNothingLeftOpen(fake, c.name);
   }
+}
+
+// Nothing is written to the user file, so a run under an account that may
+// only read it reads it as any, and leaves it as it was.
+TEST(RunOrvanta, AUserFileThatMayOnlyBeReadIsRead) {
+  FakePlatform platform;
+  LayOutEmptyBbs(platform);
+  platform.fs.files["WORK/SFUSERS.DAT"] = TenUsers();
+  platform.fs.read_only.insert("WORK/SFUSERS.DAT");
+  EXPECT_EQ(RunOrvanta(platform), 0);
+  const std::vector<std::string> rows = FinalRows(platform);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), ">  Everything ready! Have a nice day!");
+  EXPECT_EQ(platform.fs.files["WORK/SFUSERS.DAT"], TenUsers());
+  // The eight records that the skip list does not name (1 and 2) count.
+  const std::string& bulletin = platform.fs.files["BULLET1.BBS"];
+  const std::size_t users = bulletin.find("Active Users");
+  ASSERT_NE(users, std::string::npos);
+  const std::size_t end = bulletin.find("\r\n", users);
+  EXPECT_EQ(bulletin.substr(end - 2, 2), " 8");
 }
 
 // The whole run: a broken user file stops it before the display files, so
