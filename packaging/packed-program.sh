@@ -5,6 +5,11 @@
 # no shared library, so that it runs on any Linux whatever its C library.
 check_static_and_stripped() {
   local program=$1 name=$2
+  # readelf finds nothing in a file it cannot read, so that comes first.
+  if ! readelf -h "$program" >/dev/null 2>&1; then
+    echo "$name is not a program"
+    return 1
+  fi
   if readelf -S "$program" | grep -q '\.symtab'; then
     echo "$name is not stripped"
     return 1
@@ -32,8 +37,19 @@ find_runner() {
     runner=("$qemu")
     return 0
   fi
-  echo "a program for $arch, and nothing here that runs it: it is not run"
+  echo "a program for $arch, and nothing here that runs it"
   return 1
+}
+
+# A check that cannot run the packed program fails, unless that run is
+# skipped on purpose: ORVANTA_SKIP_PACKED_RUN holds why (a machine without
+# qemu-user or wine, say), and the check says so.
+skip_run_on_purpose() {
+  if [ -z "${ORVANTA_SKIP_PACKED_RUN:-}" ]; then
+    echo "the packed program is not checked, so the package is not: set ORVANTA_SKIP_PACKED_RUN to the reason to skip its run on purpose"
+    return 1
+  fi
+  echo "the packed program's run is skipped on purpose: $ORVANTA_SKIP_PACKED_RUN"
 }
 
 # Runs `program` in a copy of the packed sample BBS `sample` in `work`,

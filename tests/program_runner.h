@@ -120,7 +120,10 @@ std::string RunnerThatObeysPermissions(const TempDir& dir, std::string* runner);
 /// terminal: LF, or CR LF on Windows.
 extern const char kScreenLineEnd[];
 
-/// The built program and the source tree.
+/// The program under test: the one this build made or, on POSIX, the one
+/// that ORVANTA_TEST_PROGRAM names when it is set (a native program, such as
+/// the package build's, so that the same runs check the program as
+/// shipped). And the source tree.
 std::string ProgramPath();
 std::string SourceDir();
 

@@ -26,7 +26,10 @@ namespace orvanta::testing {
 
 const char kScreenLineEnd[] = "\n";
 
-std::string ProgramPath() { return ORVANTA_BINARY; }
+std::string ProgramPath() {
+  const char* other = std::getenv("ORVANTA_TEST_PROGRAM");
+  return other != nullptr && *other != '\0' ? other : ORVANTA_BINARY;
+}
 std::string SourceDir() { return ORVANTA_SOURCE_DIR; }
 
 ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix, const std::string& runner) {
