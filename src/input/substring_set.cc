@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "input/substring_set_making.h"
 #include "input/substring_set_marking.h"
 #include "input/substring_set_walk.h"
 
@@ -74,34 +75,35 @@ SubstringSet::Needle::Needle(std::string_view needle, std::size_t anchor)
 
 SubstringSet::SubstringSet(std::span<const std::string_view> needles, const Lines& lines) {
   const std::span<const std::string_view> taken = needles.first(std::min(needles.size(), kMaxNeedles));
-  const AnchorPairs keys = AnchorNeedles(taken, lines.CommonToRare);
-  TableAnchorBytes(taken, keys);
-  GroupAnchors(DistinctAnchors(taken, keys), lines);
-  PlaceStraightPairs(taken, keys);
+  Making making(*this);
+  const Making::AnchorPairs keys = making.AnchorNeedles(taken, lines.CommonToRare);
+  making.TableAnchorBytes(taken, keys);
+  making.GroupAnchors(DistinctAnchors(taken, keys), lines);
+  making.PlaceStraightPairs(taken, keys);
   mark_ = Marker::Fastest(*this);
 }
 
-SubstringSet::AnchorPairs SubstringSet::AnchorNeedles(std::span<const std::string_view> needles,
+SubstringSet::Making::AnchorPairs SubstringSet::Making::AnchorNeedles(std::span<const std::string_view> needles,
                                                       std::string_view common_to_rare) {
   AnchorPairs keys{};
   for (std::size_t k = 0; k < needles.size(); ++k) {
     const std::string_view needle = needles[k];
     if (needle.empty()) continue;
     const std::size_t anchor = AnchorOf(needle, common_to_rare);
-    needles_[k] = Needle(needle, anchor);
-    if (needle.find(kLineEnd) != std::string_view::npos) holding_line_end_ |= 1u << k;
+    set_.needles_[k] = Needle(needle, anchor);
+    if (needle.find(kLineEnd) != std::string_view::npos) set_.holding_line_end_ |= 1u << k;
     keys[k] = PairAt(needle, anchor);
   }
   return keys;
 }
 
-void SubstringSet::TableAnchorBytes(std::span<const std::string_view> needles, const AnchorPairs& keys) {
+void SubstringSet::Making::TableAnchorBytes(std::span<const std::string_view> needles, const AnchorPairs& keys) {
   for (std::size_t k = 0; k < needles.size(); ++k) {
     if (needles[k].empty()) continue;
     const auto [first, second] = keys[k];
-    by_first_[static_cast<std::size_t>(first)] |= 1u << k;
+    set_.by_first_[static_cast<std::size_t>(first)] |= 1u << k;
     for (int b = 0; b < 256; ++b) {
-      if (second == 256 || second == b) by_second_[static_cast<std::size_t>(b)] |= 1u << k;
+      if (second == 256 || second == b) set_.by_second_[static_cast<std::size_t>(b)] |= 1u << k;
     }
   }
 }

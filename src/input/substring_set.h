@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace orvanta {
 
@@ -122,28 +120,8 @@ class SubstringSet {
   /// is read too.
   using MarkFunction = void (*)(const SubstringSet&, const char* p, std::size_t windows, Marks* marks);
 
-  // The steps of its making. Each substring's anchor pair is its first
-  // byte and its second, or 256 for any (substring_set.cc).
-  using AnchorPairs = std::array<std::pair<int, int>, kMaxNeedles>;
-  /// Anchors each substring: needles_ and holding_line_end_; the pairs.
-  AnchorPairs AnchorNeedles(std::span<const std::string_view> needles, std::string_view common_to_rare);
-  /// Fills by_first_ and by_second_.
-  void TableAnchorBytes(std::span<const std::string_view> needles, const AnchorPairs& keys);
-  /// Fills nibble_groups_ with the distinct `anchors` in eight groups
-  /// (substring_set_groups.cc).
-  void GroupAnchors(std::span<const std::pair<int, int>> anchors, const Lines& lines);
-  void FillNibbleGroups(std::span<const std::uint64_t> groups);
-  /// Fills the two straight tables, for the substrings whose pair leads
-  /// straight to them (substring_set_straight.cc).
-  void PlaceStraightPairs(std::span<const std::string_view> needles, std::span<const std::pair<int, int>> keys);
-  using StraightSlots = std::vector<StraightSlot>;
-  StraightSlot SlotOf(std::size_t k, std::uint32_t key) const;
-  int TellAt(std::size_t k, int offset) const;
-  bool TellsApart(std::uint32_t sharing, int offset) const;
-  int TellingOffset(std::uint32_t sharing) const;
-  void PlaceSharedPair(std::uint32_t sharing, std::uint32_t pair, StraightSlots* pairs,
-                       StraightSlots* told_pairs) const;
-  void SpreadStraightPairs(StraightSlots pairs, const StraightSlots& told_pairs);
+  // The steps of its making (substring_set_making.h).
+  class Making;
 
   /// Bit k is set when the line holds substring k. With `stop` naming one
   /// substring, the pass ends at the first place of that substring in the

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "input/substring_set_making.h"
+
 namespace orvanta {
 namespace {
 
@@ -164,12 +166,12 @@ class GroupJoining {
 // joined two at a time, each time the two whose join marks least that is
 // no anchor pair. A group marks every pair of the halves of bytes its
 // pairs have, so pairs that share a byte or a half go well together.
-void SubstringSet::GroupAnchors(std::span<const std::pair<int, int>> anchors, const Lines& lines) {
+void SubstringSet::Making::GroupAnchors(std::span<const std::pair<int, int>> anchors, const Lines& lines) {
   std::vector<std::uint64_t> groups = GroupEach(anchors);
   std::uint64_t every = 0;
   for (const std::uint64_t group : groups) every |= group;
   GroupCost cost(lines.CommonToRare);
-  cost.CountTypical(UnanchoredPairs(lines.Typical, by_first_, by_second_), every);
+  cost.CountTypical(UnanchoredPairs(lines.Typical, set_.by_first_, set_.by_second_), every);
   GroupJoining joining(std::move(groups), cost);
   joining.JoinDownTo(8);
   FillNibbleGroups(joining.Left());
@@ -177,14 +179,14 @@ void SubstringSet::GroupAnchors(std::span<const std::pair<int, int>> anchors, co
 
 // Group g is bit g, at each half that it has, in the tables of each half
 // and twice over.
-void SubstringSet::FillNibbleGroups(std::span<const std::uint64_t> groups) {
+void SubstringSet::Making::FillNibbleGroups(std::span<const std::uint64_t> groups) {
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const auto bit = static_cast<std::uint8_t>(1u << g);
-    for (std::size_t table = 0; table < nibble_groups_.size(); ++table) {
+    for (std::size_t table = 0; table < set_.nibble_groups_.size(); ++table) {
       for (std::size_t nibble = 0; nibble < 16; ++nibble) {
         if (((groups[g] >> (16 * table + nibble)) & 1) == 0) continue;
-        nibble_groups_[table][nibble] |= bit;
-        nibble_groups_[table][nibble + 16] |= bit;
+        set_.nibble_groups_[table][nibble] |= bit;
+        set_.nibble_groups_[table][nibble + 16] |= bit;
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "input/substring_set_making.h"
 #include "input/substring_set_walk.h"
 
 namespace orvanta {
@@ -67,8 +68,8 @@ bool SubstringSet::StraightTable::Spread(std::span<const StraightSlot> slots) {
   return false;
 }
 
-SubstringSet::StraightSlot SubstringSet::SlotOf(std::size_t k, std::uint32_t key) const {
-  const Needle& needle = needles_[k];
+SubstringSet::StraightSlot SubstringSet::Making::SlotOf(std::size_t k, std::uint32_t key) const {
+  const Needle& needle = set_.needles_[k];
   StraightSlot slot;
   slot.Head = needle.Head;
   slot.HeadMask = needle.HeadMask;
@@ -80,14 +81,14 @@ SubstringSet::StraightSlot SubstringSet::SlotOf(std::size_t k, std::uint32_t key
 
 // The two bytes of substring `k` at `offset` from its anchor, read as the
 // walk reads them, or -1 where it has none.
-int SubstringSet::TellAt(std::size_t k, int offset) const {
-  const Needle& needle = needles_[k];
+int SubstringSet::Making::TellAt(std::size_t k, int offset) const {
+  const Needle& needle = set_.needles_[k];
   const std::ptrdiff_t in_needle = static_cast<std::ptrdiff_t>(needle.AnchorOffset) + offset;
   if (in_needle < 0 || in_needle + 1 >= static_cast<std::ptrdiff_t>(needle.Size)) return -1;
   return static_cast<int>(Load<std::uint16_t>(needle.Bytes + in_needle));
 }
 
-bool SubstringSet::TellsApart(std::uint32_t sharing, int offset) const {
+bool SubstringSet::Making::TellsApart(std::uint32_t sharing, int offset) const {
   std::vector<int> seen;
   for (std::uint32_t bits = sharing; bits != 0; bits &= bits - 1) {
     const int tell = TellAt(static_cast<std::size_t>(std::countr_zero(bits)), offset);
@@ -100,7 +101,7 @@ bool SubstringSet::TellsApart(std::uint32_t sharing, int offset) const {
 // The nearest two places side by side within every substring of the
 // pair, the pair's own left out, whose bytes differ from one substring to
 // the next, before the pair first; 0 for none.
-int SubstringSet::TellingOffset(std::uint32_t sharing) const {
+int SubstringSet::Making::TellingOffset(std::uint32_t sharing) const {
   for (int reach = 2; reach < 16; ++reach) {
     if (TellsApart(sharing, -reach)) return -reach;
     if (TellsApart(sharing, reach)) return reach;
@@ -108,7 +109,7 @@ int SubstringSet::TellingOffset(std::uint32_t sharing) const {
   return 0;
 }
 
-void SubstringSet::PlaceSharedPair(std::uint32_t sharing, std::uint32_t pair, StraightSlots* pairs,
+void SubstringSet::Making::PlaceSharedPair(std::uint32_t sharing, std::uint32_t pair, StraightSlots* pairs,
                                    StraightSlots* told_pairs) const {
   const int offset = TellingOffset(sharing);
   if (offset == 0) return;
@@ -124,17 +125,17 @@ void SubstringSet::PlaceSharedPair(std::uint32_t sharing, std::uint32_t pair, St
 }
 
 // Without the told pairs' table, their shared pairs go the old way.
-void SubstringSet::SpreadStraightPairs(StraightSlots pairs, const StraightSlots& told_pairs) {
-  if (!by_told_pair_.Spread(told_pairs)) {
+void SubstringSet::Making::SpreadStraightPairs(StraightSlots pairs, const StraightSlots& told_pairs) {
+  if (!set_.by_told_pair_.Spread(told_pairs)) {
     std::erase_if(pairs, [](const StraightSlot& slot) { return slot.Bit == 0; });
   }
-  if (!by_pair_.Spread(pairs)) return;
-  for (StraightSlot& slot : by_pair_.Slots) {
+  if (!set_.by_pair_.Spread(pairs)) return;
+  for (StraightSlot& slot : set_.by_pair_.Slots) {
     if (slot.Key != StraightSlot::kNone && slot.Bit == 0) slot.Key |= StraightSlot::kShared;
   }
 }
 
-void SubstringSet::PlaceStraightPairs(std::span<const std::string_view> needles,
+void SubstringSet::Making::PlaceStraightPairs(std::span<const std::string_view> needles,
                                       std::span<const std::pair<int, int>> keys) {
   StraightSlots pairs;
   StraightSlots told_pairs;
@@ -144,7 +145,7 @@ void SubstringSet::PlaceStraightPairs(std::span<const std::string_view> needles,
     const std::uint32_t sharing = SharersOf(needles, keys, k);
     placed |= sharing;
     if (!AllLeadStraight(needles, keys, sharing)) continue;
-    const std::uint32_t pair = substring_set_walk::PairKey(needles[k].data() + needles_[k].AnchorOffset);
+    const std::uint32_t pair = substring_set_walk::PairKey(needles[k].data() + set_.needles_[k].AnchorOffset);
     if (std::popcount(sharing) == 1) {
       pairs.push_back(SlotOf(k, pair));
     } else {
