@@ -244,10 +244,14 @@ void DropBackup(DisplayWriter::Files& files) {
 }
 
 // The renames reach the disk, so that a run that ends well leaves the new
-// pair after a power cut too.
+// pair after a power cut too. Should the folder not sync, the new pair is
+// in place all the same, and the run's status says so: not 101, which
+// leaves the previous pair. Putting the previous pair back would take more
+// renames, no surer to reach the disk than these.
 void SyncFolder(Console& console, DisplayWriter::Files& files) {
   if (FileStatus err = files.Fs->SyncFolderOf(files.Plain.Target.str()); !err.ok()) {
-    FailRun(console, err.number(), site::kDisplaySyncFolder);
+    err.Ignore("the folder's own failure is a write's; the run reports which pair is in place");
+    FailRun(console, dos::kDeviceWriteFault, site::kDisplaySyncFolder);
   }
 }
 

@@ -138,7 +138,8 @@ TEST(DisplayPair, ShowsItsLinesAndReplacesThePreviousPairOnlyWhenComplete) {
 }
 
 // The pair is in, but a run that cannot tell it is on the disk does not
-// end as one that can.
+// end as one that can, nor as a failed write that left the previous pair:
+// its own status says "in place, not yet on the disk".
 TEST(DisplayPair, AFolderThatDoesNotSyncEndsTheRunWithTheNewPairIn) {
   BulletinFixture f;
   f.platform.fs.AddFile(f.kPlain, "old plain\r\n");
@@ -148,9 +149,10 @@ TEST(DisplayPair, AFolderThatDoesNotSyncEndsTheRunWithTheNewPairIn) {
     s.EmitLine(ColorCode{}, "new");
     s.Close();
   });
-  EXPECT_EQ(status, 101);
-  EXPECT_EQ(f.Row(13), "Runtime error 101 at 0004:0330.");
+  EXPECT_EQ(status, 160);
+  EXPECT_EQ(f.Row(13), "Runtime error 160 at 0004:0330.");
   EXPECT_EQ(f.File(f.kPlain), "new\r\n");
+  EXPECT_EQ(f.File(f.kColour), "new\r\n");
   EXPECT_EQ(f.platform.fs.files.size(), 2u) << "temporaries or the backup were left";
   EXPECT_TRUE(f.platform.fs.locks_held.empty());
 }

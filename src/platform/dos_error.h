@@ -18,6 +18,9 @@ inline constexpr int kAccessDenied = 5;
 inline constexpr int kLockViolation = 33;  // another holder has the lock
 inline constexpr int kDiskRead = 100;   // a record read short
 inline constexpr int kDiskWrite = 101;  // a write failed or was taken in part
+// The device did not confirm what was written: the run's status when the
+// new pair is in place but its folder could not be forced to the disk.
+inline constexpr int kDeviceWriteFault = 160;
 }  // namespace dos
 
 /// What a file operation gives back: success, or the DOS failure number
