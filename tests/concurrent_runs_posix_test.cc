@@ -97,6 +97,47 @@ TEST(ConcurrentRuns, ALongWaitUsesUpNoDescriptor) {
   EXPECT_TRUE(DisplayLeftovers(dir).empty()) << DisplayLeftovers(dir).front();
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// SIGTERM (a cron timeout, a shutdown), SIGHUP (a closed session) and
+// SIGQUIT while the run waits end it as a keyboard break does, without its
+// echo: the previous pair stays, nothing is left, the final screen is shown
+// (with the terminal's colours given back), and the program then ends by
+// the signal itself.
+TEST(ConcurrentRuns, AStopSignalWhileWaitingEndsTheRunAsABreakDoesThenEndsTheProgram) {
+  using Output = RunningProgram::Output;
+  for (const int signal : StopSignals()) {
+    for (const Output output : {Output::kPipe, Output::kTerminal}) {
+      const std::string name = SignalName(signal) + (output == Output::kPipe ? ", pipe" : ", terminal");
+      TempDir dir;
+      LayOutSample(dir);
+      dir.Write("DISPLAY/BULLET1.BBS", "the previous bulletin\r\n");
+      std::unique_ptr<FileLock> other_run = HoldLock(dir);
+      ASSERT_TRUE(other_run) << name;
+      LockWatch watch(dir);
+      RunningProgram run(dir.path(), output);
+      ASSERT_TRUE(watch.Tried()) << name << ": the run never tried the lock";
+      run.Signal(signal);
+      const ProgramResult result = run.Wait();
+
+      EXPECT_EQ(result.signal, signal) << name << "\n" << result.output;
+      EXPECT_EQ(result.output.find("^C"), std::string::npos) << name;
+      if (output == Output::kTerminal) {
+        // The terminal's own colours back, and the cursor below row 12, the
+        // lowest written, on the terminal's row 13 (a line feed is CR LF there).
+        EXPECT_TRUE(EndsWith(result.output, "\x1b[0m\x1b[12;1H\r\r\n")) << name << ": not left below the screen";
+      } else {
+        EXPECT_TRUE(EndsWith(result.output, "\xE2\x88\x9A  Creating new display files..\n")) << name << "\n"
+                                                                                             << result.output;
+      }
+      EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), "the previous bulletin\r\n") << name;
+      EXPECT_TRUE(DisplayLeftovers(dir).empty()) << name << ": " << DisplayLeftovers(dir).front();
+    }
+  }
+}
+
 // A signal that was ignored when the run began stays ignored: SIGINT and
 // SIGQUIT for a run that a script starts in the background, SIGHUP under
 // nohup, SIGTERM as any parent may leave it. Sent while the run waits for

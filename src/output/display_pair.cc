@@ -114,7 +114,8 @@ void FindTargets(DisplayWriter::Files& files) {
 }
 
 void Create(Console& console, FileSystem& fs, DisplayMember& member) {
-  // A temporary left by a run that crashed is replaced, so none pile up.
+  // A temporary left by a run that crashed is replaced, so none pile up;
+  // a link in its place is removed, never written through.
   if (FileStatus err = fs.Create(member.Temporary.str(), &member.File); !err.ok()) {
     FailRun(console, err.number(), member.CreateSite);
   }

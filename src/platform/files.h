@@ -87,7 +87,10 @@ class FileSystem {
   /// open to read and write it meanwhile.
   virtual FileStatus OpenRecords(const std::string& path, NameMatch match,
                                  std::unique_ptr<RecordFile>* file) = 0;
-  /// Creates the file empty, replacing one of that name.
+  /// Creates the file new and empty. Whatever has the name already (a file
+  /// left by a run that died, or a link or a pipe that another account of
+  /// the folder put there) is removed first, and the file is then made
+  /// exclusively, so that nothing is ever written through a link.
   virtual FileStatus Create(const std::string& path, std::unique_ptr<WritableFile>* file) = 0;
   /// A file that does not exist is dos::kFileNotFound (or kPathNotFound).
   virtual FileStatus Remove(const std::string& path) = 0;

@@ -208,7 +208,10 @@ class PosixFileSystem final : public FileSystem {
 
   FileStatus Create(const std::string& path, std::unique_ptr<WritableFile>* file) override {
     const std::string native = OnDisk(path);
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (::unlink(native.c_str()) != 0 && errno != ENOENT) return StatusFromErrno(errno, native);
+    // Should a link come back between the two calls, the create fails
+    // rather than follow it.
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return StatusFromErrno(errno, native);
     *file = std::make_unique<PosixWritableFile>(fd);
     return dos::kOk;

@@ -194,6 +194,45 @@ TEST(PosixFiles, ABackslashSeparatesDirectories) {
   EXPECT_EQ(NativePath("C:\\SF\\WORK\\"), "C:/SF/WORK/");
 }
 
+// Whatever a file is made over (a file left by a run that died, a link
+// or a pipe that another account of the folder put there) is removed, not
+// written through: the new file is a file of its own, and what a link
+// named is neither changed nor made.
+TEST(PosixFiles, ACreateWritesThroughNothingLeftInItsPlace) {
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDir&)> setup;
+  } cases[] = {
+      {"nothing", [](const ScratchDir&) {}},
+      {"a file left there", [](const ScratchDir& d) { d.Write("BULLET1.BB$", "left by a run that died"); }},
+      {"a link to a file",
+       [](const ScratchDir& d) {
+         d.Write("elsewhere", "kept");
+         stdfs::create_symlink(d / "elsewhere", d / "BULLET1.BB$");
+       }},
+      {"a link to nothing", [](const ScratchDir& d) { stdfs::create_symlink(d / "elsewhere", d / "BULLET1.BB$"); }},
+      {"a named pipe", [](const ScratchDir& d) { ::mkfifo((d / "BULLET1.BB$").c_str(), 0600); }},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    c.setup(dir);
+    const bool had_elsewhere = stdfs::exists(dir / "elsewhere");
+    auto files = NewPosixFileSystem();
+    std::unique_ptr<WritableFile> out;
+    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk) << c.name;
+    EXPECT_EQ(out->Append("new"), dos::kOk) << c.name;
+    EXPECT_EQ(out->Close(), dos::kOk) << c.name;
+    EXPECT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(dir / "BULLET1.BB$"))) << c.name;
+    std::ifstream made(dir / "BULLET1.BB$");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(made), {}), "new") << c.name;
+    EXPECT_EQ(stdfs::exists(dir / "elsewhere"), had_elsewhere) << c.name << ": made through the link";
+    if (had_elsewhere) {
+      std::ifstream in(dir / "elsewhere");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept") << c.name << ": written through";
+    }
+  }
+}
+
 // DOS never opens a directory as a file, whichever way it is asked.
 TEST(PosixFiles, ADirectoryIsRefused) {
   ScratchDir dir;

@@ -261,8 +261,14 @@ class Win32FileSystem final : public FileSystem {
   }
 
   FileStatus Create(const std::string& path, std::unique_ptr<WritableFile>* file) override {
+    if (!::DeleteFileW(WidePath(path).c_str())) {
+      const DWORD err = ::GetLastError();
+      if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) return StatusFromWin32(err);
+    }
+    // Should a link come back between the two calls, the create fails
+    // rather than follow it.
     HANDLE handle;
-    if (FileStatus err = Open(path, GENERIC_WRITE, CREATE_ALWAYS, &handle); !err.ok()) return err;
+    if (FileStatus err = Open(path, GENERIC_WRITE, CREATE_NEW, &handle); !err.ok()) return err;
     *file = std::make_unique<Win32WritableFile>(handle);
     return dos::kOk;
   }

@@ -332,7 +332,7 @@ TEST(Win32Files, EachCallIsMadeAsItsDocumentationAsks) {
       {"the user file", [&] { return files->OpenRecords(dir / "WORK\\SFUSERS.DAT", NameMatch::kFoldCase, &records); },
        L"WORK\\SFUSERS.DAT", GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL},  // nothing is written
       {"a new display file", [&] { return files->Create(dir / "DISPLAY\\BULLET1.BB$", &out); },
-       L"DISPLAY\\BULLET1.BB$", GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL},
+       L"DISPLAY\\BULLET1.BB$", GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL},  // never through a link
       {"the lock file", [&] { return files->TryLock(dir / "DISPLAY\\BULLET1.LK$", &lock); },
        L"DISPLAY\\BULLET1.LK$", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT},
