@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +88,14 @@ class ScreenBuffer {
     const SHORT width = region.Right - region.Left + 1, height = region.Bottom - region.Top + 1;
     std::vector<CHAR_INFO> cells(width * height);
     if (!::ReadConsoleOutputW(handle_, cells.data(), {width, height}, {0, 0}, &region)) cells.clear();
+    return cells;
+  }
+  /// The cells of buffer rows `first` to `first + count - 1`, row by row.
+  std::vector<CHAR_INFO> Rows(SHORT first, SHORT count) const {
+    const SHORT width = Info().dwSize.X;
+    SMALL_RECT region{0, first, static_cast<SHORT>(width - 1), static_cast<SHORT>(first + count - 1)};
+    std::vector<CHAR_INFO> cells(width * count);
+    if (!::ReadConsoleOutputW(handle_, cells.data(), {width, count}, {0, 0}, &region)) cells.clear();
     return cells;
   }
   bool SetVt(bool on) const {
@@ -357,6 +367,134 @@ TEST(ConsoleScreen, VtTextFollowsTheScreenToTheBottomRow) {
     if (const std::string why = VtNotProcessed(probe); !why.empty()) GTEST_SKIP() << why;
   }
   for (const Window& w : kWindows) ExpectBottomRowDrawn(w, true);
+}
+
+// A console on which the screen is not drawn live, as a sysop's may be: too
+// small, TERM=dumb, in the code page of a Western European or an American
+// DOS, with or without VT processing. The final screen is then written once,
+// as lines at the cursor: each must reach the console's cells as the
+// characters it is ("\u221A", "\u2591", "\u2593"), whatever the code page,
+// not as its UTF-8 bytes read in that code page ("\u0393\u00EA\u00DC" for
+// the check mark in 437).
+struct PlainConsole {
+  const char* name;
+  SHORT columns, rows;
+  UINT code_page;
+  const char* term;  // null: unset
+};
+
+const PlainConsole kPlainConsoles[] = {
+    {"60x25, narrower than the screen, code page 437", 60, 25, 437, nullptr},
+    {"80x20, shorter than the screen, code page 437", 80, 20, 437, nullptr},
+    {"40x10, code page 850", 40, 10, 850, nullptr},
+    {"80x25, TERM=dumb, code page 437", 80, 25, 437, "dumb"},
+    {"100x30, TERM=dumb, code page 850", 100, 30, 850, "dumb"},
+};
+
+// TERM as the case has it while the object lives, then as it was.
+class TermSetting {
+ public:
+  explicit TermSetting(const char* term) {
+    if (const char* was = std::getenv("TERM")) was_ = was;
+    ::_putenv_s("TERM", term != nullptr ? term : "");
+  }
+  ~TermSetting() { ::_putenv_s("TERM", was_ ? was_->c_str() : ""); }
+  TermSetting(const TermSetting&) = delete;
+  TermSetting& operator=(const TermSetting&) = delete;
+
+ private:
+  std::optional<std::string> was_;
+};
+
+// The console's text as a person reads it: each cell's character, in
+// UTF-8, hex-escaped where it is not ASCII.
+std::string Shown(const CHAR_INFO* cells, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const unsigned unit = cells[i].Char.UnicodeChar;
+    if (unit >= 0x20 && unit < 0x7F) {
+      text += static_cast<char>(unit);
+    } else {
+      char escaped[16];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", unit);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+void ExpectPlainRowsShown(const PlainConsole& c, bool vt) {
+  SCOPED_TRACE(std::string(c.name) + (vt ? ", VT processing on" : ", VT processing off"));
+  // Below the prompt, on a buffer taller than the window as a console's
+  // is, where the lines may scroll the window down.
+  constexpr SHORT kBufferRows = 300, kPromptRow = 4;
+  ScreenBuffer buffer(c.columns, c.rows, kBufferRows, 0);
+  if (!buffer.WhyNot().empty()) GTEST_SKIP() << buffer.WhyNot();
+  if (!buffer.SetVt(vt)) GTEST_SKIP() << "the console refuses virtual-terminal processing " << (vt ? "on" : "off");
+  const UINT code_page = ::GetConsoleOutputCP();
+  if (!::SetConsoleOutputCP(c.code_page)) GTEST_SKIP() << "the console refuses code page " << c.code_page;
+  DWORD done = 0;
+  const DWORD below = c.columns * (kBufferRows - kPromptRow - 1);
+  ::FillConsoleOutputCharacterW(buffer.Handle(), L' ', below, {0, kPromptRow + 1}, &done);
+  ::SetConsoleCursorPosition(buffer.Handle(), {0, kPromptRow + 1});
+
+  FakePlatform platform;
+  LayOutBbs(platform, false);
+  // Glyphs of the top half of code page 437 in the skip list, which the
+  // screen shows as read: light and dark shade.
+  platform.fs.AddFile("KELVARO.CFG", "Velmor BBS\r\nWORK\\\r\nDISPLAY\\BULLET1\r\n#1 \xB0\xB2 #26\r\n");
+  Screen last;
+  {
+    TermSetting term(c.term);
+    const int live_rows = TerminalRenderer::LiveRows(buffer.Fd());
+    EXPECT_EQ(live_rows, 0);
+    TerminalRenderer renderer(buffer.Fd(), live_rows);
+    platform.on_present = [&](const Screen& screen, bool final) {
+      renderer.Present(screen, final);
+      if (final) last = screen;
+    };
+    EXPECT_EQ(RunOrvanta(platform), 0);
+  }
+  ::SetConsoleOutputCP(code_page);
+
+  // Each row of the screen from column 1 of the row below the prompt, one
+  // after the other, a row wider than the buffer going on in the next.
+  const SHORT width = buffer.Info().dwSize.X;
+  SHORT y = kPromptRow + 1;
+  int shown_rows = 0;
+  for (int r = 1; r <= LowestRowWritten(last); ++r) {
+    std::string text = last.RowText(r);
+    text.resize(text.find_last_not_of(' ') == std::string::npos ? 0 : text.find_last_not_of(' ') + 1);
+    const SHORT lines = static_cast<SHORT>(std::max<std::size_t>(1, (text.size() + width - 1) / width));
+    const std::vector<CHAR_INFO> cells = buffer.Rows(y, lines);
+    ASSERT_EQ(cells.size(), static_cast<std::size_t>(width * lines));
+    std::vector<CHAR_INFO> want(cells.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      want[i].Char.UnicodeChar =
+          i < text.size() ? static_cast<WCHAR>(Cp437CodePoint(static_cast<unsigned char>(text[i]))) : L' ';
+    }
+    EXPECT_EQ(Shown(cells.data(), cells.size()), Shown(want.data(), want.size())) << "screen row " << r;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if ((cells[i].Attributes & 0xFF) != buffer.OwnColours()) {
+        ADD_FAILURE() << "screen row " << r << ", column " << i + 1 << " in colours " << (cells[i].Attributes & 0xFF)
+                      << ", not the console's own " << buffer.OwnColours();
+        break;
+      }
+    }
+    y += lines;
+    ++shown_rows;
+  }
+  EXPECT_EQ(shown_rows, 13) << "a complete run's rows";
+  // The prompt after the run at column 1 of the row below the last.
+  const CONSOLE_SCREEN_BUFFER_INFO info = buffer.Info();
+  EXPECT_EQ(info.dwCursorPosition.X, 0);
+  EXPECT_EQ(info.dwCursorPosition.Y, y);
+}
+
+TEST(ConsoleScreen, TheFinalScreenReachesTheConsoleAsItsCharacters) {
+  for (const PlainConsole& c : kPlainConsoles) {
+    for (const bool vt : {false, true}) ExpectPlainRowsShown(c, vt);
+  }
 }
 
 }  // namespace
