@@ -38,13 +38,22 @@ if(WIN32)
   # With CR LF ends, for the Notepad of every Windows.
   orvanta_install_made(LICENSE.txt ${CMAKE_SOURCE_DIR}/LICENSE . COMMAND sed "s/$/\\r/")
   if(MANDOC_PROGRAM)
-    orvanta_install_made(orvanta.html ${ORVANTA_MANUAL} . COMMAND ${MANDOC_PROGRAM} -Thtml)
-    # The README for a Windows sysop: sections of the manual page as text.
+    # The manual page as it reads on Windows, as a web page and, for a
+    # Windows sysop, as text.
+    set(manual_for ${CMAKE_SOURCE_DIR}/doc/manual-for)
+    add_custom_command(
+      OUTPUT ${CMAKE_BINARY_DIR}/orvanta.html
+      COMMAND sh -c "sh \"$0\" \"$1\" windows | \"$2\" -Thtml" ${manual_for} ${ORVANTA_MANUAL} ${MANDOC_PROGRAM}
+              > ${CMAKE_BINARY_DIR}/orvanta.html
+      DEPENDS ${ORVANTA_MANUAL} ${manual_for}
+      VERBATIM)
+    add_custom_target(make-orvanta.html ALL DEPENDS ${CMAKE_BINARY_DIR}/orvanta.html)
+    install(FILES ${CMAKE_BINARY_DIR}/orvanta.html DESTINATION .)
     set(readme_script ${CMAKE_CURRENT_LIST_DIR}/readme-txt)
     add_custom_command(
       OUTPUT ${CMAKE_BINARY_DIR}/README.txt
       COMMAND bash ${readme_script} ${MANDOC_PROGRAM} ${PROJECT_VERSION} ${ORVANTA_MANUAL} > ${CMAKE_BINARY_DIR}/README.txt
-      DEPENDS ${ORVANTA_MANUAL} ${readme_script}
+      DEPENDS ${ORVANTA_MANUAL} ${readme_script} ${manual_for}
       VERBATIM)
     add_custom_target(make-README.txt ALL DEPENDS ${CMAKE_BINARY_DIR}/README.txt)
     install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
