@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -88,6 +89,47 @@ TEST(DisplayFiles, NothingLeftWhereTheRunWritesIsWrittenThrough) {
       EXPECT_TRUE(DisplayLeftovers(dir).empty()) << name << ": " << DisplayLeftovers(dir).front();
     }
   }
+}
+
+mode_t ModeOf(const TempDir& dir, const std::string& relative) {
+  struct stat st {};
+  return ::stat((dir.path() + "/" + relative).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A run under a cron job's umask 077 leaves the pair as readable as it
+// found it: each file with the mode (and, where the run may set it, as
+// root may, the group) of the one it replaced. A first run takes the
+// umask.
+TEST(DisplayFiles, ThePairKeepsThePermissionsOfThePairItReplaces) {
+  if (const std::string why = LacksPosixShell(); !why.empty()) GTEST_SKIP() << "needs " << why;
+  const bool root = ::geteuid() == 0;
+  {
+    TempDir dir;
+    LayOutSample(dir);
+    dir.Write("DISPLAY/BULLET1.BBS", kOldPlain);
+    dir.Write("DISPLAY/BULLET1.CLR", kOldColour);
+    ::chmod((dir.path() + "/DISPLAY/BULLET1.BBS").c_str(), 0640);
+    ::chmod((dir.path() + "/DISPLAY/BULLET1.CLR").c_str(), 0604);
+    if (root) {
+      ASSERT_EQ(::chown((dir.path() + "/DISPLAY/BULLET1.BBS").c_str(), static_cast<uid_t>(-1), 65534), 0);
+    }
+    const ProgramResult result = RunProgram(dir.path(), "umask 077;");
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain);
+    EXPECT_EQ(ModeOf(dir, "DISPLAY/BULLET1.BBS"), 0640u);
+    EXPECT_EQ(ModeOf(dir, "DISPLAY/BULLET1.CLR"), 0604u);
+    struct stat plain {};
+    ASSERT_EQ(::stat((dir.path() + "/DISPLAY/BULLET1.BBS").c_str(), &plain), 0);
+    if (root) {
+      EXPECT_EQ(plain.st_gid, 65534u) << "the group was not kept";
+    }
+  }
+  TempDir first;
+  LayOutSample(first);
+  const ProgramResult result = RunProgram(first.path(), "umask 077;");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(ModeOf(first, "DISPLAY/BULLET1.BBS"), 0600u) << "a first run takes the umask";
+  EXPECT_EQ(ModeOf(first, "DISPLAY/BULLET1.CLR"), 0600u) << "a first run takes the umask";
 }
 
 }  // namespace

@@ -120,6 +120,9 @@ void Create(Console& console, FileSystem& fs, DisplayMember& member) {
     FailRun(console, err.number(), member.CreateSite);
   }
   member.Created = true;
+  // Readable by whoever could read the previous one, whatever the umask of
+  // the account that runs this time.
+  member.File->TakePermissionsOf(member.Target.str());
 }
 
 void Flush(Console& console, DisplayMember& member) {
@@ -156,6 +159,7 @@ FileStatus CopyFile(FileSystem& fs, const std::string& from, const std::string& 
   std::unique_ptr<WritableFile> out;
   if (FileStatus err = fs.Create(to, &out); !err.ok()) return err;
   *created = true;
+  out->TakePermissionsOf(from);  // it may go back in the file's place
   std::array<char, 4096> buffer;
   for (;;) {
     std::size_t got = 0;

@@ -59,6 +59,14 @@ class WritableFile {
   /// Forces what was written to the disk; any failure is dos::kDiskWrite.
   virtual FileStatus Sync() = 0;
   virtual FileStatus Close() = 0;
+  /// Gives the file the permissions of the file `model` that it is to
+  /// replace: on POSIX its mode, and its group where the account may set
+  /// it. Nothing when `model` is no file (none yet, a link, a folder): the
+  /// file keeps what it was made with, the account's umask. Nothing either
+  /// where the system keeps permissions elsewhere (Windows: a new file
+  /// takes its folder's, as the file it replaces did), and where the
+  /// system refuses: the file is written all the same.
+  virtual void TakePermissionsOf([[maybe_unused]] const std::string& model) {}
 };
 
 /// How the last component of a path is matched to the names on the disk.

@@ -155,6 +155,19 @@ class PosixWritableFile final : public WritableFile {
 
   FileStatus Close() override { return fd_.Close(); }
 
+  // The group first, as a change of group may clear mode bits. Only the
+  // permission bits are taken: a set-id bit is no bulletin's.
+  void TakePermissionsOf(const std::string& model) override {
+    struct stat st {};
+    if (::lstat(OnDisk(model).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (::fchown(fd_.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // A group the account is not in: the file keeps the account's.
+    }
+    if (::fchmod(fd_.get(), st.st_mode & 0777) != 0) {
+      // A file system without modes (a FAT or SMB mount): as it was made.
+    }
+  }
+
  private:
   Descriptor fd_;
 };

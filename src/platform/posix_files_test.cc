@@ -233,6 +233,48 @@ TEST(PosixFiles, ACreateWritesThroughNothingLeftInItsPlace) {
   }
 }
 
+// A new file takes the permission bits and the group of the file it is to
+// replace, whatever the umask; with no file to follow (none yet, a link)
+// it keeps the umask's. The group can be given only by an account in it,
+// or by root.
+TEST(PosixFiles, ANewFileTakesThePermissionsOfTheFileItReplaces) {
+  constexpr int kNone = -1, kLink = -2;
+  const struct {
+    int model;  // the mode of the file replaced, or kNone, kLink
+    mode_t made;
+  } cases[] = {{0640, 0640}, {0604, 0604}, {0664, 0664}, {0600, 0600},
+               {04755, 0755},  // no set-id bit for a bulletin
+               {kNone, 0600},  {kLink, 0600}};
+  const mode_t umask_before = ::umask(077);
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    const std::string model = dir / "BULLET1.BBS";
+    if (c.model == kLink) {
+      dir.Write("elsewhere", "");
+      ::chmod((dir / "elsewhere").c_str(), 0644);
+      stdfs::create_symlink(dir / "elsewhere", model);
+    } else if (c.model != kNone) {
+      dir.Write("BULLET1.BBS", "old");
+      ::chmod(model.c_str(), static_cast<mode_t>(c.model));
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(model.c_str(), static_cast<uid_t>(-1), 65534), 0);
+      }
+    }
+    auto files = NewPosixFileSystem();
+    std::unique_ptr<WritableFile> out;
+    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk);
+    out->TakePermissionsOf(model);
+    EXPECT_EQ(out->Close(), dos::kOk);
+    struct stat made {};
+    ASSERT_EQ(::stat((dir / "BULLET1.BB$").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, c.made) << "model " << std::oct << c.model;
+    if (c.model >= 0 && ::geteuid() == 0) {
+      EXPECT_EQ(made.st_gid, 65534u) << "model " << std::oct << c.model;
+    }
+  }
+  ::umask(umask_before);
+}
+
 // DOS never opens a directory as a file, whichever way it is asked.
 TEST(PosixFiles, ADirectoryIsRefused) {
   ScratchDir dir;
