@@ -167,16 +167,16 @@ void CheckBulletin(const std::string& plain, const std::string& colour, const st
                    const orvanta::CallTally& tally, const orvanta::testing::PlainUsers& users) {
   if (plain.find('\x1B') == std::string::npos) {
     ORVANTA_FUZZ_CHECK(WithoutEscapes(colour) == plain);
-  } else {  // a name that holds an escape sequence of its own
+  } else {  // a BBS name that holds an escape sequence of its own
     ORVANTA_FUZZ_CHECK(WithoutEscapes(colour) == WithoutEscapes(plain));
   }
   // Up to the TOP 15 tables every line end is the bulletin's own: the
-  // BBS's name holds no CR, and no user name stands there, so only that
-  // part is read line by line.
+  // BBS's name holds no CR, and the log's date is shown with its control
+  // bytes blanked, so only that part is read line by line.
   const std::vector<std::string> lines = BulletinFixture::Lines(plain);
   ORVANTA_FUZZ_CHECK(lines.size() > 2);
   ORVANTA_FUZZ_CHECK(lines[1] == Cut("                 USER STATISTICS for " + bbs_name + " since " +
-                                     tally.SinceDate.str() + ":"));
+                                     orvanta::BlankControls(tally.SinceDate.str()).str() + ":"));
   std::size_t chart = 2;
   while (chart < lines.size() && !lines[chart].starts_with("CONCENTRATION OF ")) ++chart;
   ORVANTA_FUZZ_CHECK(chart < lines.size());
