@@ -32,12 +32,20 @@ class ScratchDir {
       : path_(stdfs::temp_directory_path() / ("orvanta-files-" + std::to_string(std::random_device{}()))) {
     stdfs::create_directories(path_);
   }
+  // Everything is listed first and then removed once, deepest first: a
+  // file that a handle left open still holds is listed while it waits to
+  // go, and a removal that walked the folder again would never end.
   ~ScratchDir() {
     std::error_code ec;
-    for (const auto& entry : stdfs::recursive_directory_iterator(path_, ec)) {
-      ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::vector<stdfs::path> entries;
+    for (stdfs::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
+      entries.push_back(it->path());
     }
-    stdfs::remove_all(path_, ec);
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+      ::SetFileAttributesW(entry->c_str(), FILE_ATTRIBUTE_NORMAL);
+      stdfs::remove(*entry, ec);
+    }
+    stdfs::remove(path_, ec);
   }
   /// `relative` (backslashes) inside the folder, as a code page 437 path.
   std::string operator/(const std::string& relative) const { return path_.string() + "\\" + relative; }
