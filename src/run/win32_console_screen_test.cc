@@ -189,6 +189,7 @@ const Window kWindows[] = {
     {"the usual console's 25 rows, down its 9001-row buffer", 80, 25, 9001, 4000, true},
     {"the usual console's 24 rows, down its 9001-row buffer", 80, 24, 9001, 4000, true},
     {"the usual console's 24 rows, at the top of its buffer", 80, 24, 9001, 0, false},
+    {"Windows 10's console, 120x30 down its 9001-row buffer", 120, 30, 9001, 4000, true},
 };
 
 // What the window of `buffer`, of `w`'s size, shows wrong after `screen`
