@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/dos_error.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "console/run_end.h"
@@ -144,6 +145,11 @@ inline void ShowCallCounter(Console& console, std::int32_t call_number) {
 /// "Runtime error NNN at SSSS:OOOO." at the cursor in the colours in force,
 /// then exit status `failure`.
 [[noreturn]] void FailRun(Console& console, int failure, FailSite where);
+/// FailRun with the status's failure number when `status` is a failure;
+/// nothing on success. For each file call whose failure ends the run.
+inline void FailRunOnError(Console& console, FileStatus status, FailSite where) {
+  if (!status.ok()) [[unlikely]] FailRun(console, status.number(), where);
+}
 
 }  // namespace orvanta
 

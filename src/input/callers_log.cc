@@ -276,7 +276,7 @@ void MergeSlowSpeeds(CallTally& tally) {
 // Reads the next line into a string or as a view.
 template <typename Line>
 void ReadLogLine(LogScan& scan, Line* line) {
-  if (FileStatus err = scan.log.ReadLine(line); !err.ok()) FailRun(scan.console, err.number(), site::kLogRead);
+  FailRunOnError(scan.console, scan.log.ReadLine(line), site::kLogRead);
 }
 
 // The lines that stand whole in the reader's buffer, looked through in one
@@ -284,9 +284,7 @@ void ReadLogLine(LogScan& scan, Line* line) {
 // next line runs on past the buffer.
 bool ClassifyWholeLines(LogScan& scan, const SubstringSet& search, Gathered& gathered) {
   std::string_view lines;
-  if (FileStatus err = scan.log.ReadWholeLines(&lines); !err.ok()) {
-    FailRun(scan.console, err.number(), site::kLogRead);
-  }
+  FailRunOnError(scan.console, scan.log.ReadWholeLines(&lines), site::kLogRead);
   search.FindInLines(lines, Str255::kCapacity, kCallBit,
                      [&scan, &gathered](std::string_view line, std::uint32_t found, std::size_t called_at) {
                        ClassifyLine(scan, gathered, line, found, called_at);
@@ -296,7 +294,7 @@ bool ClassifyWholeLines(LogScan& scan, const SubstringSet& search, Gathered& gat
 
 bool LogAtEnd(LogScan& scan) {
   bool at_end = false;
-  if (FileStatus err = scan.log.AtEnd(&at_end); !err.ok()) FailRun(scan.console, err.number(), site::kLogRead);
+  FailRunOnError(scan.console, scan.log.AtEnd(&at_end), site::kLogRead);
   return at_end;
 }
 
@@ -331,7 +329,7 @@ void ScanCallersLogWith(const SubstringSet& search, std::unique_ptr<TextReader> 
 
   const FileStatus err = log->Close();
   log.reset();
-  if (!err.ok()) FailRun(console, err.number(), site::kLogClose);
+  FailRunOnError(console, err, site::kLogClose);
   MergeSlowSpeeds(*tally);
 }
 

@@ -113,7 +113,7 @@ bool NextRecordNumber(SkippedRecords& skipped, std::int32_t* record_number) {
 RecordBytes ReadRecord(RecordFile& users, Console& console, std::int32_t record_number) {
   std::string_view bytes;
   const FileStatus err = users.ReadInPlace(RecordOffset(record_number), kRecordSize, &bytes);
-  if (!err.ok()) FailRun(console, err.number(), site::kUsersRead);
+  FailRunOnError(console, err, site::kUsersRead);
   if (bytes.size() != kRecordSize) FailRun(console, dos::kDiskRead, site::kUsersShort);
   return RecordBytes(reinterpret_cast<const unsigned char*>(bytes.data()), kRecordSize);
 }
@@ -132,7 +132,7 @@ void ScanUsers(std::unique_ptr<RecordFile> users, std::string_view users_path, s
   // The host BBS does not write its user file while the bulletin is made,
   // so its length is asked once.
   std::int64_t length = 0;
-  if (FileStatus err = users->Size(&length); !err.ok()) FailRun(console, err.number(), site::kUsersSize);
+  FailRunOnError(console, users->Size(&length), site::kUsersSize);
 
   UserRecord user;
   std::int32_t record_number = -1;
@@ -153,7 +153,7 @@ void ScanUsers(std::unique_ptr<RecordFile> users, std::string_view users_path, s
 
   const FileStatus err = users->Close();
   users.reset();
-  if (!err.ok()) FailRun(console, err.number(), site::kUsersClose);
+  FailRunOnError(console, err, site::kUsersClose);
 }
 
 }  // namespace orvanta

@@ -116,9 +116,7 @@ void FindTargets(DisplayWriter::Files& files) {
 void Create(Console& console, FileSystem& fs, DisplayMember& member) {
   // A temporary left by a run that crashed is replaced, so none pile up;
   // a link in its place is removed, never written through.
-  if (FileStatus err = fs.Create(member.Temporary.str(), &member.File); !err.ok()) {
-    FailRun(console, err.number(), member.CreateSite);
-  }
+  FailRunOnError(console, fs.Create(member.Temporary.str(), &member.File), member.CreateSite);
   member.Created = true;
   // Readable by whoever could read the previous one, whatever the umask of
   // the account that runs this time.
@@ -129,7 +127,7 @@ void Flush(Console& console, DisplayMember& member) {
   if (member.Used == 0) return;
   const std::string_view pending(member.Buffer.data(), member.Used);
   member.Used = 0;
-  if (FileStatus err = member.File->Append(pending); !err.ok()) FailRun(console, err.number(), member.WriteSite);
+  FailRunOnError(console, member.File->Append(pending), member.WriteSite);
 }
 
 void Write(Console& console, DisplayMember& member, std::string_view data) {
@@ -146,10 +144,10 @@ void Write(Console& console, DisplayMember& member, std::string_view data) {
 // previous one.
 void Complete(Console& console, DisplayMember& member) {
   Flush(console, member);
-  if (FileStatus err = member.File->Sync(); !err.ok()) FailRun(console, err.number(), member.CloseSite);
+  FailRunOnError(console, member.File->Sync(), member.CloseSite);
   const FileStatus err = member.File->Close();
   member.File.reset();
-  if (!err.ok()) FailRun(console, err.number(), member.CloseSite);
+  FailRunOnError(console, err, member.CloseSite);
 }
 
 // Copies `from` to `to`, for a file system without links.
@@ -220,9 +218,7 @@ void Replace(Console& console, DisplayWriter::Files& files) {
 
   // Nothing moves unless both targets can be replaced.
   for (const DisplayMember* member : {&plain, &colour}) {
-    if (FileStatus err = fs.CheckReplaceable(member->Target.str()); !err.ok()) {
-      FailRun(console, err.number(), member->ReplaceSite);
-    }
+    FailRunOnError(console, fs.CheckReplaceable(member->Target.str()), member->ReplaceSite);
   }
   const bool had_previous = KeepPrevious(console, files);
 
@@ -230,9 +226,7 @@ void Replace(Console& console, DisplayWriter::Files& files) {
   // files were written and synced, can still leave the previous pair: from
   // the first rename on, the new pair is in.
   console.NoticeBreak();
-  if (FileStatus err = fs.Rename(plain.Temporary.str(), plain.Target.str()); !err.ok()) {
-    FailRun(console, err.number(), plain.ReplaceSite);
-  }
+  FailRunOnError(console, fs.Rename(plain.Temporary.str(), plain.Target.str()), plain.ReplaceSite);
   plain.Created = false;
   if (FileStatus err = fs.Rename(colour.Temporary.str(), colour.Target.str()); !err.ok()) {
     PutBack(files, had_previous);

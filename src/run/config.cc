@@ -18,7 +18,7 @@ constexpr std::string_view kHelpText[] = {
 };
 
 void ReadField(Console& console, TextReader& reader, Str255* field) {
-  if (FileStatus err = reader.ReadLine(field); !err.ok()) FailRun(console, err.number(), site::kConfigRead);
+  FailRunOnError(console, reader.ReadLine(field), site::kConfigRead);
 }
 
 [[noreturn]] void ReportUnopenable(Console& console, const Str255& path) {
@@ -42,7 +42,7 @@ void ReadConfig(FileSystem& files, Console& console, Config* config) {
   ReadField(console, reader, &config->WorkDir);
   ReadField(console, reader, &config->DisplayBase);
   ReadField(console, reader, &config->SkipList);
-  if (FileStatus err = reader.Close(); !err.ok()) FailRun(console, err.number(), site::kConfigClose);
+  FailRunOnError(console, reader.Close(), site::kConfigClose);
 }
 
 Inputs OpenInputs(FileSystem& files, Console& console, const Config& config) {
