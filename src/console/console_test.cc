@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -107,9 +106,9 @@ TEST(Console, FailRunWritesTheRuntimeErrorAtTheCursorInTheColoursInForce) {
     FailSite where;
     const char* text;
   } cases[] = {
-      {2, site::kConfigRead, "Runtime error 002 at 0001:00A6."},
+      {2, {0x0001, 0x00A6}, "Runtime error 002 at 0001:00A6."},
       {5, {0x0000, 0x0000}, "Runtime error 005 at 0000:0000."},
-      {100, site::kUsersShort, "Runtime error 100 at 0002:00B4."},
+      {100, {0x0002, 0x00B4}, "Runtime error 100 at 0002:00B4."},
       {101, {0xABCD, 0xEF09}, "Runtime error 101 at ABCD:EF09."},
   };
   for (const auto& c : cases) {
@@ -145,7 +144,7 @@ TEST(Console, AKeyboardBreakEchoesAtTheNextWriteAndEndsWith255) {
       {"Write", [](Console& c) { c.Write("never shown"); }},
       {"WriteLine", [](Console& c) { c.WriteLine("never shown"); }},
       {"counter", [](Console& c) { ShowRecordCounter(c, 9); }},
-      {"FailRun", [](Console& c) { FailRun(c, 101, site::kDisplayWritePlain); }},
+      {"FailRun", [](Console& c) { FailRun(c, 101, FailSite{0x0004, 0x0121}); }},
   };
   for (const auto& c : cases) {
     FakePlatform platform;
@@ -186,21 +185,6 @@ TEST(Console, AStopRequestEndsWith128AndItsNumberWithoutAnEcho) {
     EXPECT_EQ(status, 128 + 15) << at_counter;
     EXPECT_EQ(console.screen().RowText(1).substr(0, 3), "ab ") << at_counter;
     EXPECT_EQ(console.screen().RowText(4).find_first_not_of(' '), std::string::npos) << at_counter;
-  }
-}
-
-TEST(Console, EveryFailureSiteHasItsOwnPlace) {
-  const FailSite sites[] = {
-      site::kConfigRead,          site::kConfigClose,          site::kUsersSize,
-      site::kUsersRead,           site::kUsersShort,           site::kUsersClose,
-      site::kLogRead,             site::kLogClose,             site::kDisplayCreatePlain,
-      site::kDisplayCreateColour, site::kDisplayWritePlain,    site::kDisplayWriteColour,
-      site::kDisplayClosePlain,   site::kDisplayCloseColour,   site::kDisplayReplacePlain,
-      site::kDisplayReplaceColour, site::kDisplayKeepPlain,    site::kDisplaySyncFolder,
-  };
-  std::set<std::pair<int, int>> seen;
-  for (const FailSite& s : sites) {
-    EXPECT_TRUE(seen.insert({s.Segment, s.Offset}).second) << std::hex << s.Segment << ":" << s.Offset;
   }
 }
 
@@ -253,7 +237,7 @@ TEST(Console, HeldCountersLeaveTheScreenAsWritingEachAtOnce) {
       {"then FailRun",
        [](Console& c) {
          for (int i = 1; i <= 9; ++i) ShowCallCounter(c, i);
-         FailRun(c, 101, site::kDisplayWritePlain);
+         FailRun(c, 101, FailSite{0x0004, 0x0121});
        },
        0},
       {"break at a counter", [](Console& c) { for (int i = 1; i <= 50; ++i) ShowCallCounter(c, i * 7); }, 20},

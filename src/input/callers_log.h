@@ -12,6 +12,13 @@
 
 namespace orvanta {
 
+/// Where the callers log scan fails, as "Runtime error NNN at SSSS:OOOO."
+/// shows it.
+namespace site {
+inline constexpr FailSite kLogRead{0x0003, 0x0064};
+inline constexpr FailSite kLogClose{0x0003, 0x01F0};
+}  // namespace site
+
 /// What the callers log scan gathers. Every counter is 32-bit, so a log of
 /// more than 32,767 calls counts them all.
 struct CallTally {

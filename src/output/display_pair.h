@@ -12,6 +12,21 @@
 
 namespace orvanta {
 
+/// Where writing the display pair fails, as "Runtime error NNN at
+/// SSSS:OOOO." shows it.
+namespace site {
+inline constexpr FailSite kDisplayCreatePlain{0x0004, 0x003B};
+inline constexpr FailSite kDisplayCreateColour{0x0004, 0x005C};
+inline constexpr FailSite kDisplayWritePlain{0x0004, 0x0121};
+inline constexpr FailSite kDisplayWriteColour{0x0004, 0x0147};
+inline constexpr FailSite kDisplayClosePlain{0x0004, 0x02A0};
+inline constexpr FailSite kDisplayCloseColour{0x0004, 0x02C5};
+inline constexpr FailSite kDisplayKeepPlain{0x0004, 0x02D7};  // the way back for the old .BBS
+inline constexpr FailSite kDisplayReplacePlain{0x0004, 0x02E9};
+inline constexpr FailSite kDisplayReplaceColour{0x0004, 0x030E};
+inline constexpr FailSite kDisplaySyncFolder{0x0004, 0x0330};  // the pair's names to the disk
+}  // namespace site
+
 /// The two characters that open every colour sequence.
 inline constexpr std::string_view kEscPrefix = "\x1B[";
 

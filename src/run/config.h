@@ -10,6 +10,13 @@
 
 namespace orvanta {
 
+/// Where reading the configuration fails, as "Runtime error NNN at
+/// SSSS:OOOO." shows it.
+namespace site {
+inline constexpr FailSite kConfigRead{0x0001, 0x00A6};
+inline constexpr FailSite kConfigClose{0x0001, 0x00D2};
+}  // namespace site
+
 /// The four lines of the configuration file, unchanged.
 struct Config {
   Str255 BbsName;

@@ -6,13 +6,18 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console/version.h"
+#include "input/callers_log.h"
+#include "input/user_file.h"
+#include "output/display_pair.h"
 #include "platform/dos_error.h"
 #include "platform/fake_platform.h"
+#include "run/config.h"
 #include "tools/user_source.h"
 
 namespace orvanta {
@@ -533,6 +538,24 @@ TEST(RunOrvanta, APartialUserRecordLeavesThePreviousBulletin) {
 
   EXPECT_EQ(RunOrvanta(platform), 100);
   EXPECT_EQ(platform.fs.files, files_before);
+}
+
+// Each phase keeps its own failure sites; the run shows them all, so no
+// two may give the same place.
+TEST(RunOrvanta, EveryFailureSiteHasItsOwnPlace) {
+  const FailSite sites[] = {
+      site::kConfigRead,          site::kConfigClose,          site::kUsersSize,
+      site::kUsersRead,           site::kUsersShort,           site::kUsersClose,
+      site::kLogRead,             site::kLogClose,             site::kDisplayCreatePlain,
+      site::kDisplayCreateColour, site::kDisplayWritePlain,    site::kDisplayWriteColour,
+      site::kDisplayClosePlain,   site::kDisplayCloseColour,   site::kDisplayReplacePlain,
+      site::kDisplayReplaceColour, site::kDisplayKeepPlain,    site::kDisplaySyncFolder,
+      site::kRunOther,
+  };
+  std::set<std::pair<int, int>> seen;
+  for (const FailSite& s : sites) {
+    EXPECT_TRUE(seen.insert({s.Segment, s.Offset}).second) << std::hex << s.Segment << ":" << s.Offset;
+  }
 }
 
 }  // namespace
