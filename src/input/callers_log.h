@@ -55,48 +55,40 @@ enum class CountedIn {
   kActivities  // every other line after the head
 };
 
-/// One of the tally's twenty counters: the member, its name, the
+/// One of the tally's twenty counters: the member, its name, and the
 /// substrings of the host BBS's own words (case and leading blanks
-/// included) each of which raises it once in a line that holds it, and its
-/// line in the call statistics. The speeds above 14400 raise
-/// Speed14400Count by their field as well.
+/// included) each of which raises it once in a line that holds it. The
+/// speeds above 14400 raise Speed14400Count by their field as well. (Its
+/// line in the call statistics is the output's.)
 struct TallyCounter {
   std::int32_t CallTally::*Member;
   std::string_view Name;
   CountedIn In;
   std::array<std::string_view, 2> Substrings;  // the second is empty for most
-  std::string_view Label;
-  /// Shown only above 0, saying nothing for a BBS whose callers never
-  /// used it.
-  bool OnlyWhenAboveZero;
 };
 
-/// The twenty counters, in the order the call statistics show them.
+/// The twenty counters.
 inline constexpr std::array<TallyCounter, 20> kTallyCounters{{
-    {&CallTally::CallCount, "CallCount", CountedIn::kNeither, {}, "Total Calls    : ", false},
-    {&CallTally::Speed1200Count, "Speed1200Count", CountedIn::kCalls, {" 300 b", " 1200 b"}, "Calls at -1200 : ", true},
-    {&CallTally::Speed2400Count, "Speed2400Count", CountedIn::kCalls, {" 2400 b"}, "Calls at -2400 : ", true},
-    {&CallTally::Speed9600Count, "Speed9600Count", CountedIn::kCalls, {" 4800 b", " 9600 b"}, "Calls at -9600 : ", true},
-    {&CallTally::Speed14400Count, "Speed14400Count", CountedIn::kCalls, {" 14400 b"}, "Calls at 14400-: ", true},
-    {&CallTally::ErrorCorrectionCount, "ErrorCorrectionCount", CountedIn::kActivities, {"Error Correction"},
-     "Error Correctiv: ", true},
-    {&CallTally::LocalCount, "LocalCount", CountedIn::kCalls, {" LOCAL LOG"}, "Local Calls    : ", false},
-    {&CallTally::AnsiCount, "AnsiCount", CountedIn::kActivities, {"ANSI"}, "Used Ansi Graph: ", false},
-    {&CallTally::BadPasswordCount, "BadPasswordCount", CountedIn::kActivities, {"Incorrect"}, "Failed Password: ", false},
-    {&CallTally::PasswordChangeCount, "PasswordChangeCount", CountedIn::kActivities, {"Changed pass"},
-     "Changed Passwrd: ", false},
-    {&CallTally::BulletinCount, "BulletinCount", CountedIn::kActivities, {"Bullet"}, "Read Bulletins : ", false},
-    {&CallTally::PublicMessageCount, "PublicMessageCount", CountedIn::kActivities, {" Public"},
-     "Messages Online: ", false},
-    {&CallTally::MailCount, "MailCount", CountedIn::kActivities, {" Non-Pub", " Private"}, "Mail Online    : ", false},
-    {&CallTally::ChatRequestCount, "ChatRequestCount", CountedIn::kActivities, {"Request"}, "Requested Chat : ", false},
-    {&CallTally::CommentCount, "CommentCount", CountedIn::kActivities, {"Comment left"}, "Left A Comment : ", false},
-    {&CallTally::DownloadCount, "DownloadCount", CountedIn::kActivities, {"Download"}, "Downloaded     : ", false},
-    {&CallTally::UploadCount, "UploadCount", CountedIn::kActivities, {"Upload"}, "Uploaded       : ", false},
-    {&CallTally::DoorCount, "DoorCount", CountedIn::kActivities, {"Executed"}, "Used Door      : ", false},
-    {&CallTally::QuestionnaireCount, "QuestionnaireCount", CountedIn::kActivities, {"question"}, "Questionnaire  : ",
-     false},
-    {&CallTally::NewUserCount, "NewUserCount", CountedIn::kActivities, {"NEW USER"}, "New Users      : ", false},
+    {&CallTally::CallCount, "CallCount", CountedIn::kNeither, {}},
+    {&CallTally::Speed1200Count, "Speed1200Count", CountedIn::kCalls, {" 300 b", " 1200 b"}},
+    {&CallTally::Speed2400Count, "Speed2400Count", CountedIn::kCalls, {" 2400 b"}},
+    {&CallTally::Speed9600Count, "Speed9600Count", CountedIn::kCalls, {" 4800 b", " 9600 b"}},
+    {&CallTally::Speed14400Count, "Speed14400Count", CountedIn::kCalls, {" 14400 b"}},
+    {&CallTally::ErrorCorrectionCount, "ErrorCorrectionCount", CountedIn::kActivities, {"Error Correction"}},
+    {&CallTally::LocalCount, "LocalCount", CountedIn::kCalls, {" LOCAL LOG"}},
+    {&CallTally::AnsiCount, "AnsiCount", CountedIn::kActivities, {"ANSI"}},
+    {&CallTally::BadPasswordCount, "BadPasswordCount", CountedIn::kActivities, {"Incorrect"}},
+    {&CallTally::PasswordChangeCount, "PasswordChangeCount", CountedIn::kActivities, {"Changed pass"}},
+    {&CallTally::BulletinCount, "BulletinCount", CountedIn::kActivities, {"Bullet"}},
+    {&CallTally::PublicMessageCount, "PublicMessageCount", CountedIn::kActivities, {" Public"}},
+    {&CallTally::MailCount, "MailCount", CountedIn::kActivities, {" Non-Pub", " Private"}},
+    {&CallTally::ChatRequestCount, "ChatRequestCount", CountedIn::kActivities, {"Request"}},
+    {&CallTally::CommentCount, "CommentCount", CountedIn::kActivities, {"Comment left"}},
+    {&CallTally::DownloadCount, "DownloadCount", CountedIn::kActivities, {"Download"}},
+    {&CallTally::UploadCount, "UploadCount", CountedIn::kActivities, {"Upload"}},
+    {&CallTally::DoorCount, "DoorCount", CountedIn::kActivities, {"Executed"}},
+    {&CallTally::QuestionnaireCount, "QuestionnaireCount", CountedIn::kActivities, {"question"}},
+    {&CallTally::NewUserCount, "NewUserCount", CountedIn::kActivities, {"NEW USER"}},
 }};
 
 /// Reads `log` into `tally` and closes it; `log_path` is what the console

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <utility>
 
 #include "input/user_record.h"
@@ -39,28 +38,21 @@ constexpr std::int32_t Widened(const UserRecord& user) {
   return user.*Field;
 }
 
-/// One of the six rankings: where the rankings keep it, the record's value
-/// that it ranks, and the title of its table in the bulletin.
+/// One of the six rankings: where the rankings keep it and the record's
+/// value that it ranks. (The title of its table is the output's.)
 struct RankedField {
   Ranking Rankings::*Entries;
   std::int32_t (*ValueOf)(const UserRecord& user);
-  std::string_view Title;
 };
 
-/// The six rankings, in the order the bulletin shows them.
+/// The six rankings.
 inline constexpr std::array<RankedField, 6> kRankedFields{{
-    {&Rankings::TopCallers, &Widened<&UserRecord::Calls>,
-     "              TOP 15 CALLERS                   IN CALLS"},
-    {&Rankings::TopWriters, &Widened<&UserRecord::Messages>,
-     "              TOP 15 MESSAGE WRITERS        IN MESSAGES"},
-    {&Rankings::TopUploadFiles, &Widened<&UserRecord::UploadFiles>,
-     "              TOP 15 UPLOADERS                 IN FILES"},
-    {&Rankings::TopUploadKilos, &Widened<&UserRecord::UploadKilos>,
-     "              TOP 15 UPLOADERS                 IN KILOS"},
-    {&Rankings::TopDownloadFiles, &Widened<&UserRecord::DownloadFiles>,
-     "              TOP 15 DOWNLOADERS               IN FILES"},
-    {&Rankings::TopDownloadKilos, &Widened<&UserRecord::DownloadKilos>,
-     "              TOP 15 DOWNLOADERS               IN KILOS"},
+    {&Rankings::TopCallers, &Widened<&UserRecord::Calls>},
+    {&Rankings::TopWriters, &Widened<&UserRecord::Messages>},
+    {&Rankings::TopUploadFiles, &Widened<&UserRecord::UploadFiles>},
+    {&Rankings::TopUploadKilos, &Widened<&UserRecord::UploadKilos>},
+    {&Rankings::TopDownloadFiles, &Widened<&UserRecord::DownloadFiles>},
+    {&Rankings::TopDownloadKilos, &Widened<&UserRecord::DownloadKilos>},
 }};
 
 /// Sets every entry of the six rankings to value 0 and an empty name.

@@ -1,4 +1,6 @@
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "output/bulletin_layout.h"
 #include "output/display_pair.h"
@@ -9,6 +11,55 @@ namespace orvanta {
 namespace {
 
 constexpr std::size_t kBarWidth = 50;
+
+// One counter's line in the call statistics.
+struct StatLine {
+  std::int32_t CallTally::*Member;
+  std::string_view Label;
+  // Shown only above 0, saying nothing for a BBS whose callers never used
+  // it.
+  bool OnlyWhenAboveZero;
+};
+
+// The lines, in the order the call statistics show them: one for each of
+// the tally's counters.
+constexpr std::array<StatLine, kTallyCounters.size()> kStatLines{{
+    {&CallTally::CallCount, "Total Calls    : ", false},
+    {&CallTally::Speed1200Count, "Calls at -1200 : ", true},
+    {&CallTally::Speed2400Count, "Calls at -2400 : ", true},
+    {&CallTally::Speed9600Count, "Calls at -9600 : ", true},
+    {&CallTally::Speed14400Count, "Calls at 14400-: ", true},
+    {&CallTally::ErrorCorrectionCount, "Error Correctiv: ", true},
+    {&CallTally::LocalCount, "Local Calls    : ", false},
+    {&CallTally::AnsiCount, "Used Ansi Graph: ", false},
+    {&CallTally::BadPasswordCount, "Failed Password: ", false},
+    {&CallTally::PasswordChangeCount, "Changed Passwrd: ", false},
+    {&CallTally::BulletinCount, "Read Bulletins : ", false},
+    {&CallTally::PublicMessageCount, "Messages Online: ", false},
+    {&CallTally::MailCount, "Mail Online    : ", false},
+    {&CallTally::ChatRequestCount, "Requested Chat : ", false},
+    {&CallTally::CommentCount, "Left A Comment : ", false},
+    {&CallTally::DownloadCount, "Downloaded     : ", false},
+    {&CallTally::UploadCount, "Uploaded       : ", false},
+    {&CallTally::DoorCount, "Used Door      : ", false},
+    {&CallTally::QuestionnaireCount, "Questionnaire  : ", false},
+    {&CallTally::NewUserCount, "New Users      : ", false},
+}};
+
+// Whether each line names one of the tally's counters, and no two the
+// same one: then every counter has its line.
+constexpr bool EachCounterHasOneLine() {
+  for (std::size_t i = 0; i < kStatLines.size(); ++i) {
+    std::size_t named = 0;
+    for (const TallyCounter& counter : kTallyCounters) named += counter.Member == kStatLines[i].Member;
+    if (named != 1) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kStatLines[j].Member == kStatLines[i].Member) return false;
+    }
+  }
+  return true;
+}
+static_assert(EachCounterHasOneLine());
 
 void WriteBanner(DisplayWriter& out) {
   // Bright white on black, and the caller's screen cleared first.
@@ -35,10 +86,10 @@ void WriteCallStatistics(const CallTally& tally, std::string_view bbs_name, Disp
   // from the log.
   out.EmitLine(color, Str255("                 USER STATISTICS for ") + bbs_name + " since " +
                           BlankControls(tally.SinceDate).view() + ":");
-  for (const TallyCounter& counter : kTallyCounters) {
-    const std::int32_t count = tally.*counter.Member;
-    if (counter.OnlyWhenAboveZero && count <= 0) continue;
-    const Str255 line = FormatStatLine(counter.Label, count, tally.CallCount);
+  for (const StatLine& stat : kStatLines) {
+    const std::int32_t count = tally.*stat.Member;
+    if (stat.OnlyWhenAboveZero && count <= 0) continue;
+    const Str255 line = FormatStatLine(stat.Label, count, tally.CallCount);
     color = out.PickColor();
     out.EmitLine(color, line);
   }

@@ -18,6 +18,37 @@ constexpr std::string_view kDots = "..............................";
 constexpr int kBlankLinesAfter = 6;
 constexpr int kBlankLinesAfterLast = 4;
 
+// One ranking's table: where the rankings keep it, and its title.
+struct RankingTable {
+  Ranking Rankings::*Entries;
+  std::string_view Title;
+};
+
+// The tables, in the order the bulletin shows them: one for each ranking.
+constexpr std::array<RankingTable, kRankedFields.size()> kRankingTables{{
+    {&Rankings::TopCallers, "              TOP 15 CALLERS                   IN CALLS"},
+    {&Rankings::TopWriters, "              TOP 15 MESSAGE WRITERS        IN MESSAGES"},
+    {&Rankings::TopUploadFiles, "              TOP 15 UPLOADERS                 IN FILES"},
+    {&Rankings::TopUploadKilos, "              TOP 15 UPLOADERS                 IN KILOS"},
+    {&Rankings::TopDownloadFiles, "              TOP 15 DOWNLOADERS               IN FILES"},
+    {&Rankings::TopDownloadKilos, "              TOP 15 DOWNLOADERS               IN KILOS"},
+}};
+
+// Whether each table shows one of the rankings, and no two the same one:
+// then every ranking has its table.
+constexpr bool EachRankingHasOneTable() {
+  for (std::size_t i = 0; i < kRankingTables.size(); ++i) {
+    std::size_t shown = 0;
+    for (const RankedField& field : kRankedFields) shown += field.Entries == kRankingTables[i].Entries;
+    if (shown != 1) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kRankingTables[j].Entries == kRankingTables[i].Entries) return false;
+    }
+  }
+  return true;
+}
+static_assert(EachRankingHasOneTable());
+
 void WriteSection(const Ranking& ranking, std::string_view title, int blank_lines_after, DisplayWriter& out) {
   out.EmitLine(TitleColor(), title);
   ColorCode color = out.PickColor();
@@ -50,9 +81,9 @@ Str255 FormatRankLine(int rank, const RankEntry& entry) {
 }
 
 void WriteTopSections(const Rankings& rankings, DisplayWriter& out) {
-  for (const RankedField& field : kRankedFields) {
-    const bool last = &field == &kRankedFields.back();
-    WriteSection(rankings.*field.Entries, field.Title, last ? kBlankLinesAfterLast : kBlankLinesAfter, out);
+  for (const RankingTable& table : kRankingTables) {
+    const bool last = &table == &kRankingTables.back();
+    WriteSection(rankings.*table.Entries, table.Title, last ? kBlankLinesAfterLast : kBlankLinesAfter, out);
   }
 }
 
