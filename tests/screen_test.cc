@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/version.h"
+#include "build/version.h"
 #include "platform/cp437.h"
 #include "tests/program_runner.h"
 

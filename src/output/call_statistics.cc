@@ -5,7 +5,7 @@
 #include "output/bulletin_layout.h"
 #include "output/display_pair.h"
 #include "output/sections.h"
-#include "console/version.h"
+#include "build/version.h"
 
 namespace orvanta {
 namespace {

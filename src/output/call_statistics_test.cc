@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/version.h"
+#include "build/version.h"
 #include "output/bulletin_test_fixture.h"
 #include "output/sections.h"
 

@@ -4,7 +4,7 @@
 
 #include "output/bulletin_test_fixture.h"
 #include "output/sections.h"
-#include "console/version.h"
+#include "build/version.h"
 
 namespace orvanta::testing {
 namespace {

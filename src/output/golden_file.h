@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/version.h"
+#include "build/version.h"
 
 namespace orvanta::testing {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "console/version.h"
+#include "build/version.h"
 
 namespace orvanta {
 

@@ -1,7 +1,7 @@
 #include "run/driver.h"
 
 #include "console/console.h"
-#include "console/version.h"
+#include "build/version.h"
 #include "input/callers_log.h"
 #include "input/user_file.h"
 #include "output/display_pair.h"

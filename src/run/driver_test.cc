@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/version.h"
+#include "build/version.h"
 #include "input/callers_log.h"
 #include "input/user_file.h"
 #include "output/display_pair.h"

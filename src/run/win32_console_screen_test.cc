@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "build/version.h"
 #include "platform/cp437.h"
 #include "platform/fake_platform.h"
 #include "platform/terminal.h"
@@ -328,7 +329,7 @@ void ExpectBottomRowDrawn(const Window& w, bool vt) {
   screen.ClrScr();
   screen.SetColors(1, 7);
   screen.ClrEol();
-  screen.Write("       ORVANTA v" ORVANTA_VERSION);
+  screen.Write("       " + std::string(kProgramVersion));
   screen.NewLine();
   screen.SetColors(14, 1);
   int frames = 0, wrong_frames = 0;
