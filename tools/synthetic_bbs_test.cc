@@ -7,6 +7,7 @@
 
 #include "input/callers_log.h"
 #include "input/scan_test_fixture.h"
+#include "platform/file_test_support.h"
 
 namespace orvanta {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "input/plain_log_scan.h"
 #include "input/scan_test_fixture.h"
+#include "platform/file_test_support.h"
 
 namespace orvanta {
 namespace {

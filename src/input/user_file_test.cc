@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/scan_test_fixture.h"
+#include "platform/file_test_support.h"
 #include "tools/user_source.h"
 
 namespace orvanta {

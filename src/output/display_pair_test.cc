@@ -12,6 +12,7 @@
 
 #include "output/bulletin_test_fixture.h"
 #include "platform/dos_error.h"
+#include "platform/file_test_support.h"
 
 namespace orvanta::testing {
 namespace {

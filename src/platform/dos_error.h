@@ -1,7 +1,6 @@
 #ifndef ORVANTA_PLATFORM_DOS_ERROR_H_
 #define ORVANTA_PLATFORM_DOS_ERROR_H_
 
-#include <ostream>
 #include <string>
 
 namespace orvanta {
@@ -50,11 +49,6 @@ class [[nodiscard]] FileStatus {
   /// Two statuses are equal when the run reports the same number for them,
   /// whatever the system's code.
   friend constexpr bool operator==(FileStatus a, FileStatus b) { return a.number_ == b.number_; }
-  /// For the tests' messages (found by GoogleTest through the argument).
-  friend void PrintTo(const FileStatus& status, std::ostream* out) {
-    *out << "DOS failure " << status.number_;
-    if (status.system_code_ != 0) *out << " (system code " << status.system_code_ << ")";
-  }
 
  private:
   int number_ = dos::kOk;

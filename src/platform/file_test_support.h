@@ -3,13 +3,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "platform/dos_error.h"
 #include "platform/files.h"
 
 namespace orvanta {
+
+/// For the tests' messages: GoogleTest finds it through the argument.
+inline void PrintTo(const FileStatus& status, std::ostream* out) {
+  *out << "DOS failure " << status.number();
+  if (status.system_code() != 0) *out << " (system code " << status.system_code() << ")";
+}
+
+/// Reads up to `n` bytes at `offset` into `buffer`, fewer only at the end
+/// of the file: ReadInPlace with a copy, as a test compares them.
+inline FileStatus ReadAt(RecordFile& file, std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) {
+  std::string_view bytes;
+  const FileStatus err = file.ReadInPlace(offset, n, &bytes);
+  *got = bytes.copy(buffer, bytes.size());
+  return err;
+}
 
 /// The whole contents of a file opened for reading line by line, read in
 /// small pieces; every read must succeed.

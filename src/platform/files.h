@@ -39,14 +39,6 @@ class RecordFile {
   /// and points `*bytes` at them where the file keeps them, without a copy:
   /// they stay as they are until the next read or Close.
   virtual FileStatus ReadInPlace(std::int64_t offset, std::size_t n, std::string_view* bytes) = 0;
-  /// Reads up to `n` bytes at `offset` into `buffer`; fewer only at the end
-  /// of the file.
-  FileStatus ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) {
-    std::string_view bytes;
-    const FileStatus err = ReadInPlace(offset, n, &bytes);
-    *got = bytes.copy(buffer, bytes.size());
-    return err;
-  }
   virtual FileStatus Close() = 0;
 };
 
@@ -132,12 +124,6 @@ class FileSystem {
   /// stay as given, since every call finds them as DOS does.
   virtual std::string FoundName(const std::string& path) = 0;
 };
-
-/// The real file system of this machine.
-std::unique_ptr<FileSystem> NewPosixFileSystem();
-
-/// A configuration path in the machine's form: backslashes become slashes.
-std::string NativePath(std::string_view dos_path);
 
 }  // namespace orvanta
 

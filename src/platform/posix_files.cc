@@ -1,3 +1,5 @@
+#include "platform/posix_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/files.h"
 #include "platform/path.h"
 #include "platform/read_ahead.h"
 

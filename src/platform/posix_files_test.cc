@@ -1,3 +1,5 @@
+#include "platform/posix_files.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -93,7 +95,7 @@ TEST(PosixFiles, FoldsTheCaseOfTheLastNameOnlyWhenTheExactOneIsMissing) {
     if (c.error != dos::kOk) continue;
     char buffer[64] = {};
     std::size_t got = 0;
-    ASSERT_EQ(records->ReadAt(0, buffer, sizeof buffer, &got), dos::kOk) << c.name;
+    ASSERT_EQ(ReadAt(*records, 0, buffer, sizeof buffer, &got), dos::kOk) << c.name;
     EXPECT_EQ(std::string(buffer, got), c.opened) << c.name << ", records";
   }
 }
@@ -394,7 +396,7 @@ TEST(PosixFiles, AReadOnlyUserFileIsRead) {
     const int opened = files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &records).number();
     char buffer[4] = {};
     std::size_t got = 0;
-    const int read = records ? records->ReadAt(6, buffer, sizeof buffer, &got).number() : -1;
+    const int read = records ? ReadAt(*records, 6, buffer, sizeof buffer, &got).number() : -1;
     return std::vector<int>{opened, read, static_cast<int>(got), buffer[0],
                             files->OpenSequential(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &text).number()};
   });
@@ -422,7 +424,7 @@ TEST(PosixFiles, RecordReadsStopAtTheEndOfTheFile) {
   for (const auto& r : reads) {
     char buffer[315];
     std::size_t got = 1;
-    ASSERT_EQ(records->ReadAt(r.offset, buffer, sizeof buffer, &got), dos::kOk) << r.offset;
+    ASSERT_EQ(ReadAt(*records, r.offset, buffer, sizeof buffer, &got), dos::kOk) << r.offset;
     ASSERT_EQ(got, r.got) << r.offset;
     EXPECT_EQ(std::string(buffer, got), contents.substr(static_cast<std::size_t>(r.offset), got)) << r.offset;
   }

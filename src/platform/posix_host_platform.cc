@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "platform/platform.h"
+#include "platform/posix_files.h"
 #include "platform/random_source.h"
 #include "platform/terminal.h"
 

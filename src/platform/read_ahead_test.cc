@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos_error.h"
+#include "platform/file_test_support.h"
 
 namespace orvanta {
 namespace {
@@ -61,7 +62,7 @@ TEST(ReadAheadRecordFile, ReadsRecordsAcrossBlocksAndStopsAtTheEnd) {
   for (const auto& r : reads) {
     char buffer[315];
     std::size_t got = 1;
-    ASSERT_EQ(file.ReadAt(r.offset, buffer, r.n, &got), dos::kOk) << r.offset;
+    ASSERT_EQ(ReadAt(file, r.offset, buffer, r.n, &got), dos::kOk) << r.offset;
     ASSERT_EQ(got, r.got) << r.offset;
     if (got != 0) {
       EXPECT_EQ(std::string(buffer, got), contents.substr(static_cast<std::size_t>(r.offset), got)) << r.offset;
@@ -74,7 +75,7 @@ TEST(ReadAheadRecordFile, ReadsInOrderAskOnceABlock) {
   char record[315];
   for (int i = 0; i < 64; ++i) {
     std::size_t got = 0;
-    ASSERT_EQ(file.ReadAt(i * 315, record, sizeof record, &got), dos::kOk);
+    ASSERT_EQ(ReadAt(file, i * 315, record, sizeof record, &got), dos::kOk);
     ASSERT_EQ(got, sizeof record);
   }
   EXPECT_EQ(file.block_reads, (64 * 315 + 4095) / 4096);
@@ -87,9 +88,9 @@ TEST(ReadAheadRecordFile, AFailedBlockReadIsPassedOnAndNotKept) {
   char buffer[10];
   std::size_t got = 0;
   file.fail_with = dos::kAccessDenied;
-  EXPECT_EQ(file.ReadAt(0, buffer, sizeof buffer, &got), dos::kAccessDenied);
+  EXPECT_EQ(ReadAt(file, 0, buffer, sizeof buffer, &got), dos::kAccessDenied);
   file.fail_with = dos::kOk;
-  ASSERT_EQ(file.ReadAt(0, buffer, sizeof buffer, &got), dos::kOk);
+  ASSERT_EQ(ReadAt(file, 0, buffer, sizeof buffer, &got), dos::kOk);
   EXPECT_EQ(got, sizeof buffer);
 }
 

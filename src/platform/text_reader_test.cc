@@ -7,6 +7,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/fake_platform.h"
+#include "platform/file_test_support.h"
 
 namespace orvanta {
 namespace {

@@ -150,7 +150,7 @@ TEST(Win32Files, AUserFileThatMayOnlyBeReadIsRead) {
     ASSERT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kFoldCase, &records), dos::kOk) << c.name;
     char buffer[4];
     std::size_t got = 0;
-    EXPECT_EQ(records->ReadAt(6, buffer, sizeof buffer, &got), dos::kOk) << c.name;
+    EXPECT_EQ(ReadAt(*records, 6, buffer, sizeof buffer, &got), dos::kOk) << c.name;
     EXPECT_EQ(std::string(buffer, got), "6789") << c.name;
     EXPECT_EQ(records->Close(), dos::kOk) << c.name;
     if (node != INVALID_HANDLE_VALUE) ::CloseHandle(node);
@@ -170,9 +170,9 @@ TEST(Win32Files, RecordsAreReadWhereAsked) {
   EXPECT_EQ(size, 10);
   char buffer[4];
   std::size_t got = 0;
-  ASSERT_EQ(records->ReadAt(7, buffer, sizeof buffer, &got), dos::kOk);
+  ASSERT_EQ(ReadAt(*records, 7, buffer, sizeof buffer, &got), dos::kOk);
   EXPECT_EQ(std::string(buffer, got), "789");
-  ASSERT_EQ(records->ReadAt(2, buffer, sizeof buffer, &got), dos::kOk);
+  ASSERT_EQ(ReadAt(*records, 2, buffer, sizeof buffer, &got), dos::kOk);
   EXPECT_EQ(std::string(buffer, got), "2345");
   EXPECT_EQ(records->Close(), dos::kOk);
 }

@@ -17,6 +17,7 @@
 #include "output/display_pair.h"
 #include "platform/dos_error.h"
 #include "platform/fake_platform.h"
+#include "platform/file_test_support.h"
 #include "run/config.h"
 #include "tools/user_source.h"
 
