@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/fake_platform.h"
 #include "testing/callers_log_markings.h"
+#include "testing/fake_platform.h"
 #include "tools/synthetic_bbs.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "input/callers_log.h"
 #include "input/user_file.h"
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
 #include "tools/synthetic_bbs.h"
 
 namespace orvanta {

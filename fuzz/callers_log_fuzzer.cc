@@ -13,9 +13,9 @@
 
 #include "fuzz/fuzz_targets_common.h"
 #include "input/callers_log.h"
-#include "input/plain_log_scan.h"
-#include "input/scan_test_fixture.h"
 #include "platform/text_reader.h"
+#include "testing/plain_log_scan.h"
+#include "testing/scan_test_fixture.h"
 
 namespace {
 

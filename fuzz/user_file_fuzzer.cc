@@ -11,9 +11,9 @@
 
 #include "fuzz/compact_users.h"
 #include "fuzz/fuzz_targets_common.h"
-#include "input/plain_user_scan.h"
 #include "input/user_file.h"
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
+#include "testing/plain_user_scan.h"
 
 namespace {
 

@@ -30,15 +30,15 @@
 
 #include "fuzz/compact_users.h"
 #include "fuzz/fuzz_targets_common.h"
-#include "input/plain_log_scan.h"
-#include "input/plain_user_scan.h"
 #include "output/bulletin_layout.h"
-#include "output/bulletin_test_fixture.h"
 #include "output/sections.h"
 #include "platform/dos_error.h"
-#include "platform/fake_platform.h"
 #include "platform/path.h"
 #include "run/driver.h"
+#include "testing/bulletin_test_fixture.h"
+#include "testing/fake_platform.h"
+#include "testing/plain_log_scan.h"
+#include "testing/plain_user_scan.h"
 
 namespace {
 

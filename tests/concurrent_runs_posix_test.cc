@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/file_test_support.h"
 #include "platform/files.h"
 #include "platform/posix_files.h"
+#include "testing/file_test_support.h"
 #include "tests/program_runner.h"
 
 namespace orvanta::testing {

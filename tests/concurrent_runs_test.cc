@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "output/bulletin_test_fixture.h"
+#include "testing/bulletin_test_fixture.h"
 #include "tests/program_runner.h"
 
 namespace orvanta::testing {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "output/golden_file.h"
+#include "testing/golden_file.h"
 #include "tests/program_runner.h"
 
 namespace orvanta::testing {
@@ -109,7 +109,7 @@ ProgramResult RunInRoot(const std::string& root, const std::vector<std::string>&
 // The sample's plain bulletin as the checked-in one, the time of the run
 // in its last line taken from `written` once that line has the right form.
 std::string ExpectedSampleBulletin(const std::string& written) {
-  std::string expected = ReadGolden(fs::path(SourceDir()) / "src" / "run" / "testdata" / "sample.BBS");
+  std::string expected = ReadGolden(TestdataFile("sample.BBS"));
   const std::string stamp_line = "Statistics updated at ";
   const auto expected_at = expected.rfind(stamp_line);
   const auto written_at = written.rfind(stamp_line);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "input/callers_log.h"
-#include "input/scan_test_fixture.h"
-#include "platform/file_test_support.h"
+#include "testing/file_test_support.h"
+#include "testing/scan_test_fixture.h"
 
 namespace orvanta {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace orvanta {
 namespace {

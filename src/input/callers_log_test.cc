@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "input/plain_log_scan.h"
-#include "input/scan_test_fixture.h"
-#include "platform/file_test_support.h"
+#include "testing/file_test_support.h"
+#include "testing/plain_log_scan.h"
+#include "testing/scan_test_fixture.h"
 
 namespace orvanta {
 namespace {

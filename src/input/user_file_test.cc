@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "input/scan_test_fixture.h"
-#include "platform/file_test_support.h"
+#include "testing/file_test_support.h"
+#include "testing/scan_test_fixture.h"
 #include "tools/user_source.h"
 
 namespace orvanta {

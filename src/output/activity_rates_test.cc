@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "output/bulletin_test_fixture.h"
 #include "output/sections.h"
+#include "testing/bulletin_test_fixture.h"
 
 namespace orvanta::testing {
 namespace {

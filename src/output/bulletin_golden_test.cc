@@ -1,6 +1,6 @@
 // A whole bulletin pair from section values filled by hand, with a fixed seed
-// and clock, compared byte for byte with the pair checked in beside this
-// file, whose version is a placeholder (golden_file.h). Set
+// and clock, compared byte for byte with the pair checked in under
+// src/testing/testdata/, whose version is a placeholder (testing/golden_file.h). Set
 // ORVANTA_UPDATE_GOLDEN=1 to write the pair anew after a change that is
 // meant; then read it before committing it.
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "output/bulletin_test_fixture.h"
-#include "output/golden_file.h"
 #include "output/sections.h"
+#include "testing/bulletin_test_fixture.h"
+#include "testing/golden_file.h"
 
 namespace orvanta::testing {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path GoldenPath(const char* extension) {
-  return fs::path(__FILE__).parent_path() / "testdata" / (std::string("golden") + extension);
+  return TestdataFile(std::string("golden") + extension);
 }
 
 // What the run hands the sections, filled by hand.

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "output/bulletin_test_fixture.h"
-#include "output/sections.h"
 #include "build/version.h"
+#include "output/sections.h"
+#include "testing/bulletin_test_fixture.h"
 
 namespace orvanta::testing {
 namespace {

@@ -10,9 +10,9 @@
 #include <set>
 #include <string>
 
-#include "output/bulletin_test_fixture.h"
 #include "platform/dos_error.h"
-#include "platform/file_test_support.h"
+#include "testing/bulletin_test_fixture.h"
+#include "testing/file_test_support.h"
 
 namespace orvanta::testing {
 namespace {

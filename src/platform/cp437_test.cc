@@ -9,7 +9,7 @@ namespace {
 // would open a board file of another name.
 TEST(Cp437, EveryByteOfANameIsWhatIconvGives) {
   constexpr char16_t kIconv[256] = {
-#include "platform/testdata/cp437_iconv.inc"
+#include "testing/testdata/cp437_iconv.inc"
   };
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);

@@ -25,7 +25,7 @@ struct ClockReading {
 /// Everything the run asks of the machine: files, clock, random source,
 /// free memory, the keyboard break and the place where the console screen
 /// is shown. Tests replace it whole, or a call or two of it (see
-/// platform/fake_platform.h).
+/// testing/fake_platform.h).
 class Platform {
  public:
   virtual ~Platform() = default;

@@ -20,7 +20,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/files.h"
-#include "platform/file_test_support.h"
+#include "testing/file_test_support.h"
 
 namespace orvanta {
 namespace {

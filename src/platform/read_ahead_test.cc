@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dos_error.h"
-#include "platform/file_test_support.h"
+#include "testing/file_test_support.h"
 
 namespace orvanta {
 namespace {

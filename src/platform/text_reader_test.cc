@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/fake_platform.h"
-#include "platform/file_test_support.h"
+#include "testing/fake_platform.h"
+#include "testing/file_test_support.h"
 
 namespace orvanta {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/file_test_support.h"
+#include "testing/file_test_support.h"
 
 namespace orvanta {
 namespace {

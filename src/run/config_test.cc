@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dos_error.h"
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace orvanta {
 namespace {

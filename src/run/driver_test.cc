@@ -16,9 +16,9 @@
 #include "input/user_file.h"
 #include "output/display_pair.h"
 #include "platform/dos_error.h"
-#include "platform/fake_platform.h"
-#include "platform/file_test_support.h"
 #include "run/config.h"
+#include "testing/fake_platform.h"
+#include "testing/file_test_support.h"
 #include "tools/user_source.h"
 
 namespace orvanta {

@@ -1,7 +1,7 @@
 // The whole run over the sample BBS shipped in examples/sample, on the fake
 // platform with its set clock (and so a set seed): the bulletin pair it
 // writes is compared byte for byte with the pair checked in beside this
-// file, whose version is a placeholder (output/golden_file.h). This is the
+// file, whose version is a placeholder (testing/golden_file.h). This is the
 // one test in which the real readers feed the real sections. Set
 // ORVANTA_UPDATE_GOLDEN=1 to write the pair anew after a change that is
 // meant; then read it before committing it.
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "output/golden_file.h"
-#include "platform/fake_platform.h"
 #include "run/driver.h"
+#include "testing/fake_platform.h"
+#include "testing/golden_file.h"
 #include "tools/user_source.h"
 
 namespace orvanta {
@@ -60,7 +60,7 @@ void ExpectTheCheckedInPair(const FakePlatform& platform, bool update) {
   for (const char* extension : {".BBS", ".CLR"}) {
     const auto written = platform.fs.files.find(std::string("DISPLAY/BULLET1") + extension);
     ASSERT_NE(written, platform.fs.files.end()) << extension;
-    const fs::path golden = kHere / "testdata" / (std::string("sample") + extension);
+    const fs::path golden = testing::TestdataFile(std::string("sample") + extension);
     if (update) testing::WriteGolden(golden, written->second);
     EXPECT_TRUE(written->second == testing::ReadGolden(golden)) << extension << " differs from " << golden;
   }

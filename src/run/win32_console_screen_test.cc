@@ -21,10 +21,10 @@
 
 #include "build/version.h"
 #include "platform/cp437.h"
-#include "platform/fake_platform.h"
 #include "platform/terminal.h"
 #include "platform/win32_console_cells.h"
 #include "run/driver.h"
+#include "testing/fake_platform.h"
 #include "tools/user_source.h"
 
 namespace orvanta {

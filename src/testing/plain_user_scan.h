@@ -1,5 +1,5 @@
-#ifndef ORVANTA_INPUT_PLAIN_USER_SCAN_H_
-#define ORVANTA_INPUT_PLAIN_USER_SCAN_H_
+#ifndef ORVANTA_TESTING_PLAIN_USER_SCAN_H_
+#define ORVANTA_TESTING_PLAIN_USER_SCAN_H_
 
 // The user file's rules read straight from its record layout, with wide
 // sums wrapped once at the end and each ranking a stable sort of every
@@ -109,4 +109,4 @@ inline std::string UsersText(const UserTotals& totals, const Rankings& rankings)
 
 }  // namespace orvanta::testing
 
-#endif  // ORVANTA_INPUT_PLAIN_USER_SCAN_H_
+#endif  // ORVANTA_TESTING_PLAIN_USER_SCAN_H_

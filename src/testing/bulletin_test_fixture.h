@@ -1,5 +1,5 @@
-#ifndef ORVANTA_OUTPUT_BULLETIN_TEST_FIXTURE_H_
-#define ORVANTA_OUTPUT_BULLETIN_TEST_FIXTURE_H_
+#ifndef ORVANTA_TESTING_BULLETIN_TEST_FIXTURE_H_
+#define ORVANTA_TESTING_BULLETIN_TEST_FIXTURE_H_
 
 #include <optional>
 #include <stdexcept>
@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "output/display_pair.h"
-#include "platform/fake_platform.h"
 #include "console/console.h"
 #include "console/run_end.h"
+#include "output/display_pair.h"
+#include "testing/fake_platform.h"
 
 namespace orvanta::testing {
 
@@ -162,4 +162,4 @@ inline constexpr const char* kBrightYellow = "\x1B[1;33m";
 
 }  // namespace orvanta::testing
 
-#endif  // ORVANTA_OUTPUT_BULLETIN_TEST_FIXTURE_H_
+#endif  // ORVANTA_TESTING_BULLETIN_TEST_FIXTURE_H_

@@ -1,5 +1,5 @@
-#ifndef ORVANTA_OUTPUT_GOLDEN_FILE_H_
-#define ORVANTA_OUTPUT_GOLDEN_FILE_H_
+#ifndef ORVANTA_TESTING_GOLDEN_FILE_H_
+#define ORVANTA_TESTING_GOLDEN_FILE_H_
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +15,12 @@ namespace orvanta::testing {
 /// version, so that a new version changes no golden: the program still
 /// writes the version, and the tests put it in the golden before comparing.
 inline constexpr std::string_view kVersionPlaceholder = "ORVANTA v@VERSION@";
+
+/// The file `name` of the files the tests compare with, which sit in
+/// testdata/ beside this header.
+inline std::filesystem::path TestdataFile(std::string_view name) {
+  return std::filesystem::path(__FILE__).parent_path() / "testdata" / name;
+}
 
 /// `text` with every `from` in it replaced by `to`.
 inline std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -42,4 +48,4 @@ inline void WriteGolden(const std::filesystem::path& path, const std::string& by
 
 }  // namespace orvanta::testing
 
-#endif  // ORVANTA_OUTPUT_GOLDEN_FILE_H_
+#endif  // ORVANTA_TESTING_GOLDEN_FILE_H_

@@ -1,18 +1,18 @@
-#ifndef ORVANTA_INPUT_SCAN_TEST_FIXTURE_H_
-#define ORVANTA_INPUT_SCAN_TEST_FIXTURE_H_
+#ifndef ORVANTA_TESTING_SCAN_TEST_FIXTURE_H_
+#define ORVANTA_TESTING_SCAN_TEST_FIXTURE_H_
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/dos_error.h"
-#include "platform/fake_platform.h"
-#include "platform/text_reader.h"
 #include "console/console.h"
 #include "console/run_end.h"
 #include "input/callers_log.h"
 #include "input/user_file.h"
+#include "platform/dos_error.h"
+#include "platform/text_reader.h"
 #include "testing/callers_log_markings.h"
+#include "testing/fake_platform.h"
 
 namespace orvanta::testing {
 
@@ -97,4 +97,4 @@ class ScanFixture {
 
 }  // namespace orvanta::testing
 
-#endif  // ORVANTA_INPUT_SCAN_TEST_FIXTURE_H_
+#endif  // ORVANTA_TESTING_SCAN_TEST_FIXTURE_H_

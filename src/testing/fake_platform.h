@@ -1,5 +1,5 @@
-#ifndef ORVANTA_PLATFORM_FAKE_PLATFORM_H_
-#define ORVANTA_PLATFORM_FAKE_PLATFORM_H_
+#ifndef ORVANTA_TESTING_FAKE_PLATFORM_H_
+#define ORVANTA_TESTING_FAKE_PLATFORM_H_
 
 #include <cstdint>
 #include <deque>
@@ -194,4 +194,4 @@ class FakePlatform final : public Platform {
 
 }  // namespace orvanta
 
-#endif  // ORVANTA_PLATFORM_FAKE_PLATFORM_H_
+#endif  // ORVANTA_TESTING_FAKE_PLATFORM_H_

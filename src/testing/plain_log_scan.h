@@ -1,5 +1,5 @@
-#ifndef ORVANTA_INPUT_PLAIN_LOG_SCAN_H_
-#define ORVANTA_INPUT_PLAIN_LOG_SCAN_H_
+#ifndef ORVANTA_TESTING_PLAIN_LOG_SCAN_H_
+#define ORVANTA_TESTING_PLAIN_LOG_SCAN_H_
 
 // The callers log's rules read straight, one line and one substring at a
 // time, with nothing done for speed: what the tests and the fuzzer hold
@@ -98,4 +98,4 @@ inline std::string TallyText(const CallTally& tally) {
 
 }  // namespace orvanta::testing
 
-#endif  // ORVANTA_INPUT_PLAIN_LOG_SCAN_H_
+#endif  // ORVANTA_TESTING_PLAIN_LOG_SCAN_H_

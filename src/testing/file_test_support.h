@@ -1,5 +1,5 @@
-#ifndef ORVANTA_PLATFORM_FILE_TEST_SUPPORT_H_
-#define ORVANTA_PLATFORM_FILE_TEST_SUPPORT_H_
+#ifndef ORVANTA_TESTING_FILE_TEST_SUPPORT_H_
+#define ORVANTA_TESTING_FILE_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
 
@@ -62,4 +62,4 @@ inline void ExpectLockHeldUntilItsHolderGoes(FileSystem& files, const std::strin
 
 }  // namespace orvanta
 
-#endif  // ORVANTA_PLATFORM_FILE_TEST_SUPPORT_H_
+#endif  // ORVANTA_TESTING_FILE_TEST_SUPPORT_H_
