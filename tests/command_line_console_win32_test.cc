@@ -10,17 +10,11 @@
 #include <vector>
 
 #include "run/command_line.h"
+#include "testing/win32_console.h"
 #include "tests/program_runner.h"
 
 namespace orvanta::testing {
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
 
 // `text` without its line ends and without the blanks before them: what a
 // console's rows show of it, read row after row.
@@ -54,23 +48,6 @@ std::string RowsOf(HANDLE console) {
   return Shown(rows);
 }
 
-struct ConsoleState {
-  DWORD mode = 0;
-  UINT code_page = 0;
-  WORD colours = 0;
-  friend bool operator==(const ConsoleState&, const ConsoleState&) = default;
-};
-
-ConsoleState StateOf(HANDLE console) {
-  ConsoleState state;
-  ::GetConsoleMode(console, &state.mode);
-  state.code_page = ::GetConsoleOutputCP();
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  ::GetConsoleScreenBufferInfo(console, &info);
-  state.colours = info.wAttributes;
-  return state;
-}
-
 TEST(CommandLine, HelpAndVersionOnAConsoleWriteTheirTextAndTouchNothingElse) {
   const struct {
     const char* argument;
@@ -81,9 +58,7 @@ TEST(CommandLine, HelpAndVersionOnAConsoleWriteTheirTextAndTouchNothingElse) {
     // started from it does.
     ::FreeConsole();
     if (!::AllocConsole()) GTEST_SKIP() << "no console can be had here (error " << ::GetLastError() << ")";
-    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE console = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                       &inherited, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    const HANDLE console = NewConsoleScreenBuffer(/*inheritable=*/true);
     ASSERT_NE(console, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(::SetConsoleMode(console, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT));
     ASSERT_TRUE(::SetConsoleOutputCP(850));

@@ -5,17 +5,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "testing/win32_console.h"
 #include "tests/program_runner.h"
 
 namespace orvanta::testing {
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
 
 // A cross build names its files by their paths on the build machine; under
 // wine that machine's root is the drive Z:.

@@ -18,6 +18,7 @@
 
 #include "platform/platform.h"
 #include "run/driver.h"
+#include "testing/win32_console.h"
 #include "tools/user_source.h"
 
 namespace orvanta {
@@ -107,13 +108,8 @@ class ConsoleAsOutput {
 
  private:
   bool Make() {
-    buffer_ = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          CONSOLE_TEXTMODE_BUFFER, nullptr);
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (buffer_ != INVALID_HANDLE_VALUE && ::GetConsoleScreenBufferInfo(buffer_, &info)) return true;
-    if (buffer_ != INVALID_HANDLE_VALUE) ::CloseHandle(buffer_);
-    buffer_ = INVALID_HANDLE_VALUE;
-    return false;
+    buffer_ = NewConsoleScreenBuffer();
+    return buffer_ != INVALID_HANDLE_VALUE;
   }
 
   HANDLE buffer_ = INVALID_HANDLE_VALUE;
@@ -121,20 +117,6 @@ class ConsoleAsOutput {
   int saved_fd_ = -1;
   std::string why_not_;
 };
-
-// The console as the sysop left it, and as the test found it after a run.
-struct ConsoleState {
-  DWORD mode = 0;
-  UINT code_page = 0;
-  friend bool operator==(const ConsoleState&, const ConsoleState&) = default;
-};
-
-ConsoleState StateOf(HANDLE console) {
-  ConsoleState state;
-  ::GetConsoleMode(console, &state.mode);
-  state.code_page = ::GetConsoleOutputCP();
-  return state;
-}
 
 // Each way a run ends: its status, and what the folder holds for it.
 struct Ending {
@@ -200,7 +182,7 @@ TEST(ConsoleGivenBack, ModeAndCodePageComeBackAtEveryEnding) {
         }
         after = StateOf(output.Handle());
       }
-      ASSERT_EQ(before, (ConsoleState{console.mode, 850})) << "the console was not set up as a sysop's";
+      ASSERT_TRUE(before.mode == console.mode && before.code_page == 850u) << "the console was not set up as a sysop's";
       EXPECT_EQ(status, ending.status);
       if (console.at_last_column) {
         EXPECT_EQ(during.code_page, static_cast<UINT>(CP_UTF8)) << "the run did not take the VT path";

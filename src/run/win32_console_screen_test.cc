@@ -25,6 +25,7 @@
 #include "platform/win32_console_cells.h"
 #include "run/driver.h"
 #include "testing/fake_platform.h"
+#include "testing/win32_console.h"
 #include "tools/user_source.h"
 
 namespace orvanta {
@@ -106,13 +107,8 @@ class ScreenBuffer {
 
  private:
   bool Make() {
-    handle_ = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          CONSOLE_TEXTMODE_BUFFER, nullptr);
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (handle_ != INVALID_HANDLE_VALUE && ::GetConsoleScreenBufferInfo(handle_, &info)) return true;
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-    return false;
+    handle_ = NewConsoleScreenBuffer();
+    return handle_ != INVALID_HANDLE_VALUE;
   }
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
