@@ -58,8 +58,10 @@ struct ProgramStart {
 class RunningProgram {
  public:
   /// A pipe read to its end; a pseudo-terminal (POSIX); a pipe whose
-  /// reader has gone before the run begins, so that nothing is read.
-  enum class Output { kPipe, kTerminal, kClosedPipe };
+  /// reader has gone before the run begins, so that nothing is read; a
+  /// pipe filled to the brim before the run begins (POSIX), so that the
+  /// run's first write waits until Wait reads, and is read after the fill.
+  enum class Output { kPipe, kTerminal, kClosedPipe, kFullPipe };
   RunningProgram(const std::string& dir, Output output, const ProgramStart& start = {});
   ~RunningProgram();  // kills a run that was not waited for
   RunningProgram(const RunningProgram&) = delete;
@@ -71,6 +73,9 @@ class RunningProgram {
   void Kill() const;
   /// Reads its output to the end and waits for it to end.
   ProgramResult Wait();
+  /// The run's own process id on POSIX (its handle on Windows), for a look
+  /// at it from outside; -1 once it has been waited for.
+  std::intptr_t Process() const { return process_.load(); }
 
  private:
   // The platform's own handles of the run and of its output's read end;

@@ -49,6 +49,18 @@ ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix
 
 namespace {
 
+// A pipe filled to the brim, so that a writer to it waits until it is read.
+bool FillPipe(int write_end) {
+  const int flags = ::fcntl(write_end, F_GETFL);
+  ::fcntl(write_end, F_SETFL, flags | O_NONBLOCK);
+  const std::string filler(4096, 'x');
+  while (::write(write_end, filler.data(), filler.size()) > 0) {
+  }
+  const bool full = errno == EAGAIN;
+  ::fcntl(write_end, F_SETFL, flags);
+  return full;
+}
+
 // The pseudo-terminal's two ends, the terminal 80x25 so that the run draws
 // its screen live.
 bool OpenTerminal(int* master, int* slave) {
@@ -70,6 +82,11 @@ RunningProgram::RunningProgram(const std::string& dir, Output output, const Prog
   int ends[2] = {-1, -1};
   const bool opened = output == Output::kTerminal ? OpenTerminal(&ends[0], &ends[1]) : ::pipe2(ends, O_CLOEXEC) == 0;
   if (!opened) throw std::runtime_error("no pipe or terminal for the run");
+  if (output == Output::kFullPipe && !FillPipe(ends[1])) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    throw std::runtime_error("the run's pipe could not be filled");
+  }
   if (output == Output::kClosedPipe) {
     ::close(ends[0]);
     ends[0] = -1;

@@ -51,7 +51,9 @@ std::string SourceDir() { return OnThisMachine(ORVANTA_SOURCE_DIR); }
 // Without a console of its own the program shows the final screen as text,
 // as a board's event does when its output goes to a file.
 RunningProgram::RunningProgram(const std::string& dir, Output output, const ProgramStart& start) {
-  if (output == Output::kTerminal) throw std::runtime_error("no pseudo-terminal on Windows");
+  if (output == Output::kTerminal || output == Output::kFullPipe) {
+    throw std::runtime_error("no pseudo-terminal, nor a pipe filled before the run, on Windows");
+  }
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle read_end, write_end;
   if (!::CreatePipe(&read_end, &write_end, &inherited, 0)) throw std::runtime_error("no pipe for the run");
