@@ -20,14 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kOldPlain = "the previous bulletin, plain\r\n";
-constexpr const char* kOldColour = "\x1B[1;33mthe previous bulletin, in colour\r\n";
-
-void WritePreviousPair(const TempDir& dir) {
-  dir.Write("DISPLAY/BULLET1.BBS", kOldPlain);
-  dir.Write("DISPLAY/BULLET1.CLR", kOldColour);
-}
-
 // The step mark as the plain screen shows it, in UTF-8.
 const std::string kCheck = "\xE2\x88\x9A";
 

@@ -21,9 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kOldPlain = "the previous bulletin, plain\r\n";
-constexpr const char* kOldColour = "\x1B[1;33mthe previous bulletin, in colour\r\n";
-
 // Runs the program in `dir`, killing it should it not end within a minute
 // (a run that opened a pipe would wait on it for ever).
 ProgramResult RunWithin(const TempDir& dir) {
@@ -106,8 +103,7 @@ TEST(DisplayFiles, ThePairKeepsThePermissionsOfThePairItReplaces) {
   {
     TempDir dir;
     LayOutSample(dir);
-    dir.Write("DISPLAY/BULLET1.BBS", kOldPlain);
-    dir.Write("DISPLAY/BULLET1.CLR", kOldColour);
+    WritePreviousPair(dir);
     ::chmod((dir.path() + "/DISPLAY/BULLET1.BBS").c_str(), 0640);
     ::chmod((dir.path() + "/DISPLAY/BULLET1.CLR").c_str(), 0604);
     if (root) {

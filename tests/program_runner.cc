@@ -95,6 +95,14 @@ void LayOutSample(const TempDir& dir) {
   dir.MakeDirectory("DISPLAY");
 }
 
+const char kOldPlain[] = "the previous bulletin, plain\r\n";
+const char kOldColour[] = "\x1B[1;33mthe previous bulletin, in colour\r\n";
+
+void WritePreviousPair(const TempDir& dir) {
+  dir.Write("DISPLAY/BULLET1.BBS", kOldPlain);
+  dir.Write("DISPLAY/BULLET1.CLR", kOldColour);
+}
+
 std::string Shell(const std::string& command) {
   std::string out;
   FILE* pipe = ::popen(command.c_str(), "r");

@@ -145,6 +145,13 @@ std::vector<std::string> DisplayLeftovers(const TempDir& dir);
 /// from the readable source.
 void LayOutSample(const TempDir& dir);
 
+/// The bulletin pair of a run before, plain and coloured, which a run that
+/// fails must leave as it was.
+extern const char kOldPlain[];
+extern const char kOldColour[];
+/// Writes that pair into `dir`'s DISPLAY folder.
+void WritePreviousPair(const TempDir& dir);
+
 }  // namespace orvanta::testing
 
 #endif  // ORVANTA_TESTS_PROGRAM_RUNNER_H_
