@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,21 +56,46 @@ std::unique_ptr<FileLock> HoldLock(const TempDir& dir) {
   return lock;
 }
 
+// A run started in `dir`, laid out with the sample BBS and a previous
+// bulletin, while another run holds the lock: it waits for the lock until
+// LetGo().
+class WaitingRun {
+ public:
+  WaitingRun(const TempDir& dir, RunningProgram::Output output, const ProgramStart& start = {}) {
+    LayOutSample(dir);
+    dir.Write("DISPLAY/BULLET1.BBS", "the previous bulletin\r\n");
+    other_run_ = HoldLock(dir);
+    if (!other_run_) {
+      why_not_ = "the other run's lock could not be held";
+      return;
+    }
+    LockWatch watch(dir);
+    run_.emplace(dir.path(), output, start);
+    if (!watch.Tried()) why_not_ = "the run never tried the lock";
+  }
+
+  /// Empty when the run has tried the lock, else why not.
+  const std::string& WhyNot() const { return why_not_; }
+  RunningProgram& Run() { return *run_; }
+  /// The other run lets go of the lock.
+  void LetGo() { other_run_.reset(); }
+
+ private:
+  std::unique_ptr<FileLock> other_run_;
+  std::optional<RunningProgram> run_;
+  std::string why_not_;
+};
+
 // While another run holds the lock, a run waits after its console lines,
 // before it creates anything, and a keyboard break ends the wait.
 TEST(ConcurrentRuns, ABreakWhileWaitingForTheOtherRunEndsTheRun) {
   TempDir dir;
-  LayOutSample(dir);
-  dir.Write("DISPLAY/BULLET1.BBS", "the previous bulletin\r\n");
-  std::unique_ptr<FileLock> other_run = HoldLock(dir);
-  ASSERT_TRUE(other_run);
-  LockWatch watch(dir);
-  RunningProgram run(dir.path(), RunningProgram::Output::kPipe);
-  ASSERT_TRUE(watch.Tried()) << "the run never tried the lock";
+  WaitingRun waiting(dir, RunningProgram::Output::kPipe);
+  ASSERT_EQ(waiting.WhyNot(), "");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a few more tries
   EXPECT_FALSE(dir.Exists("DISPLAY/BULLET1.BB$")) << "the run did not wait";
-  run.Signal(SIGINT);
-  const ProgramResult result = run.Wait();
+  waiting.Run().Signal(SIGINT);
+  const ProgramResult result = waiting.Run().Wait();
 
   EXPECT_EQ(result.status, 255) << result.output;
   EXPECT_NE(result.output.find("\xE2\x88\x9A  Creating new display files..\n^C"), std::string::npos) << result.output;
@@ -114,15 +140,10 @@ TEST(ConcurrentRuns, AStopSignalWhileWaitingEndsTheRunAsABreakDoesThenEndsThePro
     for (const Output output : {Output::kPipe, Output::kTerminal}) {
       const std::string name = SignalName(signal) + (output == Output::kPipe ? ", pipe" : ", terminal");
       TempDir dir;
-      LayOutSample(dir);
-      dir.Write("DISPLAY/BULLET1.BBS", "the previous bulletin\r\n");
-      std::unique_ptr<FileLock> other_run = HoldLock(dir);
-      ASSERT_TRUE(other_run) << name;
-      LockWatch watch(dir);
-      RunningProgram run(dir.path(), output);
-      ASSERT_TRUE(watch.Tried()) << name << ": the run never tried the lock";
-      run.Signal(signal);
-      const ProgramResult result = run.Wait();
+      WaitingRun waiting(dir, output);
+      ASSERT_EQ(waiting.WhyNot(), "") << name;
+      waiting.Run().Signal(signal);
+      const ProgramResult result = waiting.Run().Wait();
 
       EXPECT_EQ(result.signal, signal) << name << "\n" << result.output;
       EXPECT_EQ(result.output.find("^C"), std::string::npos) << name;
@@ -150,17 +171,12 @@ TEST(ConcurrentRuns, ASignalIgnoredAtTheStartStaysIgnored) {
   for (const int signal : signals) {
     const std::string name = SignalName(signal);
     TempDir dir;
-    LayOutSample(dir);
-    dir.Write("DISPLAY/BULLET1.BBS", "the previous bulletin\r\n");
-    std::unique_ptr<FileLock> other_run = HoldLock(dir);
-    ASSERT_TRUE(other_run) << name;
-    LockWatch watch(dir);
-    RunningProgram run(dir.path(), RunningProgram::Output::kPipe, ProgramStart{{}, {signal}});
-    ASSERT_TRUE(watch.Tried()) << name << ": the run never tried the lock";
-    run.Signal(signal);
+    WaitingRun waiting(dir, RunningProgram::Output::kPipe, ProgramStart{{}, {signal}});
+    ASSERT_EQ(waiting.WhyNot(), "") << name;
+    waiting.Run().Signal(signal);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a few more tries
-    other_run.reset();
-    const ProgramResult result = run.Wait();
+    waiting.LetGo();
+    const ProgramResult result = waiting.Run().Wait();
 
     EXPECT_EQ(result.status, 0) << name << "\n" << result.output;
     EXPECT_NE(result.output.find(">  Everything ready! Have a nice day!"), std::string::npos) << name;
