@@ -1,8 +1,6 @@
 #ifndef ORVANTA_PLATFORM_DOS_ERROR_H_
 #define ORVANTA_PLATFORM_DOS_ERROR_H_
 
-#include <string>
-
 namespace orvanta {
 
 /// The failure numbers that the run reports, as DOS gave them. 0 is
@@ -82,26 +80,9 @@ class [[nodiscard]] FileStatus {
 // A lock refused for want of locks is 1, as DOS answered a lock asked
 // without SHARE loaded: the lock gives that itself, since only there does
 // the system's answer mean it.
-
-/// The table for POSIX errno values. `path` tells "file not found" (2) from
-/// "path not found" (3): a missing file in a missing directory is 3.
-int DosErrorFromErrno(int err, const std::string& path);
-
-/// The table for the Win32 API's error codes, on Windows. The codes that
-/// DOS had keep their numbers there, since Windows took them over.
-int DosErrorFromWin32(unsigned long err);
-
-/// A refusal of the POSIX system as a status: its DOS number, errno as
-/// its cause.
-inline FileStatus StatusFromErrno(int err, const std::string& path) {
-  return FileStatus(DosErrorFromErrno(err, path), err);
-}
-
-/// A refusal of the Win32 API as a status: its DOS number, the Win32
-/// error code as its cause.
-inline FileStatus StatusFromWin32(unsigned long err) {
-  return FileStatus(DosErrorFromWin32(err), static_cast<int>(err));
-}
+//
+// Each system's half is declared in its own header: posix_dos_error.h and
+// win32_dos_error.h.
 
 }  // namespace orvanta
 

@@ -1,4 +1,4 @@
-#include "platform/dos_error.h"
+#include "platform/posix_dos_error.h"
 
 #include <sys/stat.h>
 

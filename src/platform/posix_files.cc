@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "platform/posix_dos_error.h"
 #include "platform/path.h"
 #include "platform/read_ahead.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "platform/posix_dos_error.h"
 #include "platform/files.h"
 #include "testing/file_test_support.h"
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/dos_error.h"
+#include "platform/win32_dos_error.h"
 
 namespace orvanta {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/dos_error.h"
+#include "platform/win32_dos_error.h"
 #include "platform/read_ahead.h"
 
 namespace orvanta {

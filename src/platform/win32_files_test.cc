@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "platform/win32_dos_error.h"
 #include "testing/file_test_support.h"
 
 namespace orvanta {
