@@ -248,6 +248,50 @@ std::string WrongInWindow(const ScreenBuffer& buffer, const Window& w, const Scr
   return wrong;
 }
 
+// Draws frames into `buffer`, of `w`'s size, as a run's renderer does: VT
+// text in UTF-8, or cells through the console API. Each frame's window is
+// checked; the first that is wrong is reported. The console's code page is
+// back when it goes.
+class FrameCheck {
+ public:
+  FrameCheck(const ScreenBuffer& buffer, const Window& w, bool vt, int live_rows)
+      : buffer_(buffer),
+        window_(w),
+        code_page_(::GetConsoleOutputCP()),
+        cells_(buffer.Handle()),
+        renderer_(buffer.Fd(), live_rows, vt ? nullptr : &cells_) {
+    if (vt) ::SetConsoleOutputCP(CP_UTF8);
+  }
+  ~FrameCheck() { ::SetConsoleOutputCP(code_page_); }
+  FrameCheck(const FrameCheck&) = delete;
+  FrameCheck& operator=(const FrameCheck&) = delete;
+
+  /// Draws `screen` at once, however soon after the frame before; `about`
+  /// goes after the frame's number in a report.
+  void Draw(const Screen& screen, bool final, const std::string& about = "") {
+    if (final) {
+      renderer_.Present(screen, true);
+    } else {
+      renderer_.PresentNow(screen);
+    }
+    ++frames_;
+    if (const std::string wrong = WrongInWindow(buffer_, window_, screen, final);
+        !wrong.empty() && wrong_frames_++ == 0) {
+      ADD_FAILURE() << "frame " << frames_ << about << ": " << wrong;
+    }
+  }
+  int Frames() const { return frames_; }
+  int WrongFrames() const { return wrong_frames_; }
+
+ private:
+  const ScreenBuffer& buffer_;
+  const Window& window_;
+  const UINT code_page_;
+  Win32ConsoleCells cells_;
+  TerminalRenderer renderer_;
+  int frames_ = 0, wrong_frames_ = 0;
+};
+
 // Draws every frame of a run into the buffer, VT text or cells, and checks
 // the window after each.
 void ExpectRunDrawn(const Window& w, bool vt) {
@@ -255,38 +299,22 @@ void ExpectRunDrawn(const Window& w, bool vt) {
   ScreenBuffer buffer(w.columns, w.rows, w.buffer_rows, w.top);
   if (!buffer.WhyNot().empty()) GTEST_SKIP() << buffer.WhyNot();
   ASSERT_TRUE(buffer.SetVt(vt));
-  const UINT code_page = ::GetConsoleOutputCP();
-  if (vt) ::SetConsoleOutputCP(CP_UTF8);
 
   const int live_rows = TerminalRenderer::LiveRows(buffer.Fd());
   ASSERT_EQ(live_rows, w.rows >= 25 ? 25 : 24);
-  Win32ConsoleCells cells(buffer.Handle());
-  TerminalRenderer renderer(buffer.Fd(), live_rows, vt ? nullptr : &cells);
+  FrameCheck check(buffer, w, vt, live_rows);
 
   FakePlatform platform;
   LayOutBbs(platform, w.long_paths);
   if (::testing::Test::HasFatalFailure()) return;
-  int frames = 0, wrong_frames = 0;
-  platform.on_present = [&](const Screen& screen, bool final) {
-    // Every frame drawn, however soon after the one before.
-    if (final) {
-      renderer.Present(screen, true);
-    } else {
-      renderer.PresentNow(screen);
-    }
-    ++frames;
-    const std::string wrong = WrongInWindow(buffer, w, screen, final);
-    if (!wrong.empty() && wrong_frames++ == 0) {
-      ADD_FAILURE() << "frame " << frames << ": " << wrong;
-    }
-  };
+  // Every frame drawn, however soon after the one before.
+  platform.on_present = [&](const Screen& screen, bool final) { check.Draw(screen, final); };
   EXPECT_EQ(RunOrvanta(platform), 0);
-  if (vt) ::SetConsoleOutputCP(code_page);
   // The console presents at each of its steps and at every
   // Console::kCountersPerPresent-th counter: the sample's run, with fewer
   // records and calls than that, gives a frame for each step.
-  EXPECT_GE(frames, 15);
-  EXPECT_EQ(wrong_frames, 0) << "of " << frames << " frames";
+  EXPECT_GE(check.Frames(), 15);
+  EXPECT_EQ(check.WrongFrames(), 0) << "of " << check.Frames() << " frames";
 }
 
 TEST(ConsoleScreen, TheConsoleApiDrawsEveryFrameOfARun) {
@@ -313,12 +341,9 @@ void ExpectBottomRowDrawn(const Window& w, bool vt) {
   ScreenBuffer buffer(w.columns, w.rows, w.buffer_rows, w.top);
   if (!buffer.WhyNot().empty()) GTEST_SKIP() << buffer.WhyNot();
   ASSERT_TRUE(buffer.SetVt(vt));
-  const UINT code_page = ::GetConsoleOutputCP();
-  if (vt) ::SetConsoleOutputCP(CP_UTF8);
   const int live_rows = TerminalRenderer::LiveRows(buffer.Fd());
   EXPECT_EQ(live_rows, w.rows >= 25 ? 25 : 24) << "the window's rows, not the buffer's";
-  Win32ConsoleCells cells(buffer.Handle());
-  TerminalRenderer renderer(buffer.Fd(), live_rows, vt ? nullptr : &cells);
+  FrameCheck check(buffer, w, vt, live_rows);
 
   Screen screen;
   screen.SetColors(14, 1);
@@ -328,18 +353,8 @@ void ExpectBottomRowDrawn(const Window& w, bool vt) {
   screen.Write("       " + std::string(kProgramVersion));
   screen.NewLine();
   screen.SetColors(14, 1);
-  int frames = 0, wrong_frames = 0;
   auto draw = [&](bool final) {
-    if (final) {
-      renderer.Present(screen, true);
-    } else {
-      renderer.PresentNow(screen);
-    }
-    ++frames;
-    if (const std::string wrong = WrongInWindow(buffer, w, screen, final);
-        !wrong.empty() && wrong_frames++ == 0) {
-      ADD_FAILURE() << "frame " << frames << " (cursor on screen row " << screen.CursorRow() << "): " << wrong;
-    }
+    check.Draw(screen, final, " (cursor on screen row " + std::to_string(screen.CursorRow()) + ")");
   };
   draw(false);
   for (int line = 2; line <= Screen::kRows + 2; ++line) {
@@ -350,8 +365,7 @@ void ExpectBottomRowDrawn(const Window& w, bool vt) {
   screen.Write(">  Everything ready! Have a nice day!");
   draw(false);
   draw(true);
-  if (vt) ::SetConsoleOutputCP(code_page);
-  EXPECT_EQ(wrong_frames, 0) << "of " << frames << " frames";
+  EXPECT_EQ(check.WrongFrames(), 0) << "of " << check.Frames() << " frames";
 }
 
 TEST(ConsoleScreen, TheConsoleApiFollowsTheScreenToTheBottomRow) {
