@@ -137,6 +137,15 @@ std::string VtNotProcessed(const ScreenBuffer& buffer) {
          shown + ", not \"x\"";
 }
 
+// Why the VT half cannot be held to the test here, on a console of the
+// usual 80x25 (there is none, or it does not act on the sequences); empty
+// where it can.
+std::string WhyNoVtHere() {
+  ScreenBuffer probe(80, 25, 25, 0);
+  if (!probe.WhyNot().empty()) return probe.WhyNot();
+  return VtNotProcessed(probe);
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -322,11 +331,7 @@ TEST(ConsoleScreen, TheConsoleApiDrawsEveryFrameOfARun) {
 }
 
 TEST(ConsoleScreen, VtTextGivesTheSameCells) {
-  {
-    ScreenBuffer probe(80, 25, 25, 0);
-    if (!probe.WhyNot().empty()) GTEST_SKIP() << probe.WhyNot();
-    if (const std::string why = VtNotProcessed(probe); !why.empty()) GTEST_SKIP() << why;
-  }
+  if (const std::string why = WhyNoVtHere(); !why.empty()) GTEST_SKIP() << why;
   for (const Window& w : kWindows) ExpectRunDrawn(w, true);
 }
 
@@ -373,11 +378,7 @@ TEST(ConsoleScreen, TheConsoleApiFollowsTheScreenToTheBottomRow) {
 }
 
 TEST(ConsoleScreen, VtTextFollowsTheScreenToTheBottomRow) {
-  {
-    ScreenBuffer probe(80, 25, 25, 0);
-    if (!probe.WhyNot().empty()) GTEST_SKIP() << probe.WhyNot();
-    if (const std::string why = VtNotProcessed(probe); !why.empty()) GTEST_SKIP() << why;
-  }
+  if (const std::string why = WhyNoVtHere(); !why.empty()) GTEST_SKIP() << why;
   for (const Window& w : kWindows) ExpectBottomRowDrawn(w, true);
 }
 
