@@ -14,22 +14,27 @@ namespace {
 // become slashes.
 std::string FakePath(std::string_view dos_path) { return WithSlashes(dos_path); }
 
-class FakeSequentialFile final : public SequentialFile {
+// What every fake open file does with the file system: it counts as open
+// until it is closed, once, and notes its reads and its close, each of
+// which may be given a fault.
+class FakeOpenFile {
  public:
-  FakeSequentialFile(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {
-    ++fs_->open_count[path_];
-  }
-  ~FakeSequentialFile() override { Close().Ignore(kDroppedUnclosed); }
-  FileStatus Read(char* buffer, std::size_t n, std::size_t* got) override {
+  FakeOpenFile(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) { ++fs_->open_count[path_]; }
+
+  FakeFileSystem* fs() const { return fs_; }
+  const std::string& path() const { return path_; }
+
+  /// Up to `n` bytes at `offset` into `buffer`, as the file system lets
+  /// them be read.
+  FileStatus Read(std::size_t offset, char* buffer, std::size_t n, std::size_t* got) {
     *got = 0;
     fs_->Note("read", path_);
     if (FileStatus err = fs_->FaultFor(fs_->read_errors, path_); !err.ok()) return err;
-    const std::string_view bytes = fs_->TakeRead(path_, pos_, n);
+    const std::string_view bytes = fs_->TakeRead(path_, offset, n);
     *got = bytes.copy(buffer, bytes.size());
-    pos_ += *got;
     return dos::kOk;
   }
-  FileStatus Close() override {
+  FileStatus Close() {
     if (closed_) return dos::kOk;
     closed_ = true;
     fs_->Note("close", path_);
@@ -41,77 +46,66 @@ class FakeSequentialFile final : public SequentialFile {
  private:
   FakeFileSystem* fs_;
   std::string path_;
-  std::size_t pos_ = 0;
   bool closed_ = false;
+};
+
+class FakeSequentialFile final : public SequentialFile {
+ public:
+  FakeSequentialFile(FakeFileSystem* fs, std::string path) : file_(fs, std::move(path)) {}
+  ~FakeSequentialFile() override { Close().Ignore(kDroppedUnclosed); }
+  FileStatus Read(char* buffer, std::size_t n, std::size_t* got) override {
+    const FileStatus err = file_.Read(pos_, buffer, n, got);
+    pos_ += *got;
+    return err;
+  }
+  FileStatus Close() override { return file_.Close(); }
+
+ private:
+  FakeOpenFile file_;
+  std::size_t pos_ = 0;
 };
 
 // Read through the same read-ahead as the machine's record files, so that
 // short reads reach it.
 class FakeRecordFile final : public ReadAheadRecordFile {
  public:
-  FakeRecordFile(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {
-    ++fs_->open_count[path_];
-  }
+  FakeRecordFile(FakeFileSystem* fs, std::string path) : file_(fs, std::move(path)) {}
   ~FakeRecordFile() override { Close().Ignore(kDroppedUnclosed); }
   FileStatus Size(std::int64_t* bytes) override {
-    *bytes = static_cast<std::int64_t>(fs_->files[path_].size());
+    *bytes = static_cast<std::int64_t>(file_.fs()->files[file_.path()].size());
     return dos::kOk;
   }
-  FileStatus Close() override {
-    if (closed_) return dos::kOk;
-    closed_ = true;
-    fs_->Note("close", path_);
-    --fs_->open_count[path_];
-    fs_->closed.push_back(path_);
-    return fs_->FaultFor(fs_->close_errors, path_);
-  }
+  FileStatus Close() override { return file_.Close(); }
 
  private:
   FileStatus ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
-    *got = 0;
-    fs_->Note("read", path_);
-    if (FileStatus err = fs_->FaultFor(fs_->read_errors, path_); !err.ok()) return err;
-    const std::string_view bytes = fs_->TakeRead(path_, static_cast<std::size_t>(offset), n);
-    *got = bytes.copy(buffer, bytes.size());
-    return dos::kOk;
+    return file_.Read(static_cast<std::size_t>(offset), buffer, n, got);
   }
 
-  FakeFileSystem* fs_;
-  std::string path_;
-  bool closed_ = false;
+  FakeOpenFile file_;
 };
 
 class FakeWritableFile final : public WritableFile {
  public:
-  FakeWritableFile(FakeFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {
-    ++fs_->open_count[path_];
-  }
+  FakeWritableFile(FakeFileSystem* fs, std::string path) : file_(fs, std::move(path)) {}
   ~FakeWritableFile() override { Close().Ignore(kDroppedUnclosed); }
   FileStatus Append(std::string_view data) override {
+    FakeFileSystem* fs = file_.fs();
     std::size_t taken = 0;
-    fs_->Note("write", path_);
-    const FileStatus err = fs_->TakeWrite(path_, data, &taken);
-    fs_->files[path_].append(data.substr(0, taken));
+    fs->Note("write", file_.path());
+    const FileStatus err = fs->TakeWrite(file_.path(), data, &taken);
+    fs->files[file_.path()].append(data.substr(0, taken));
     return err;
   }
   FileStatus Sync() override {
-    fs_->Note("sync", path_);
-    fs_->synced.push_back(path_);
+    file_.fs()->Note("sync", file_.path());
+    file_.fs()->synced.push_back(file_.path());
     return dos::kOk;
   }
-  FileStatus Close() override {
-    if (closed_) return dos::kOk;
-    closed_ = true;
-    fs_->Note("close", path_);
-    --fs_->open_count[path_];
-    fs_->closed.push_back(path_);
-    return fs_->FaultFor(fs_->close_errors, path_);
-  }
+  FileStatus Close() override { return file_.Close(); }
 
  private:
-  FakeFileSystem* fs_;
-  std::string path_;
-  bool closed_ = false;
+  FakeOpenFile file_;
 };
 
 class FakeFileLock final : public FileLock {
