@@ -181,25 +181,28 @@ std::optional<std::string> FakeFileSystem::Resolve(const std::string& path, Name
   return std::nullopt;
 }
 
-FileStatus FakeFileSystem::OpenSequential(const std::string& dos_path, NameMatch match,
-                                   std::unique_ptr<SequentialFile>* file) {
+FileStatus FakeFileSystem::OpenExisting(const std::string& dos_path, NameMatch match, std::string* found) {
   const std::string path = FakePath(dos_path);
   Note("open", path);
-  const auto found = Resolve(path, match);
-  if (!found) return MissingError(path);
-  if (FileStatus err = FaultFor(open_errors, *found); !err.ok()) return err;
-  *file = std::make_unique<FakeSequentialFile>(this, *found);
+  const auto name = Resolve(path, match);
+  if (!name) return MissingError(path);
+  *found = *name;
+  return FaultFor(open_errors, *found);
+}
+
+FileStatus FakeFileSystem::OpenSequential(const std::string& dos_path, NameMatch match,
+                                          std::unique_ptr<SequentialFile>* file) {
+  std::string found;
+  if (FileStatus err = OpenExisting(dos_path, match, &found); !err.ok()) return err;
+  *file = std::make_unique<FakeSequentialFile>(this, found);
   return dos::kOk;
 }
 
 FileStatus FakeFileSystem::OpenRecords(const std::string& dos_path, NameMatch match,
-                                std::unique_ptr<RecordFile>* file) {
-  const std::string path = FakePath(dos_path);
-  Note("open", path);
-  const auto found = Resolve(path, match);
-  if (!found) return MissingError(path);
-  if (FileStatus err = FaultFor(open_errors, *found); !err.ok()) return err;
-  *file = std::make_unique<FakeRecordFile>(this, *found);
+                                       std::unique_ptr<RecordFile>* file) {
+  std::string found;
+  if (FileStatus err = OpenExisting(dos_path, match, &found); !err.ok()) return err;
+  *file = std::make_unique<FakeRecordFile>(this, found);
   return dos::kOk;
 }
 

@@ -112,6 +112,9 @@ class FakeFileSystem final : public FileSystem {
   bool DirectoryExists(const std::string& path) const;
   FileStatus MissingError(const std::string& path) const;
   std::optional<std::string> Resolve(const std::string& path, NameMatch match) const;
+  /// An open of an existing file, noted, found as `match` finds it and
+  /// given its fault; `found` is its name in the fake.
+  FileStatus OpenExisting(const std::string& dos_path, NameMatch match, std::string* found);
 };
 
 /// A Platform that hands every call to another, so that a test double
