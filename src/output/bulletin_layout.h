@@ -3,7 +3,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "platform/short_string.h"
@@ -52,6 +54,22 @@ inline Str255 BlankControls(std::string_view text) {
     shown += (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F ? ' ' : c;
   }
   return shown;
+}
+
+/// Whether each of a section's `words` names, by its `word_key`, exactly one
+/// entry of the input's `table` (by the entry's `table_key`), and no two
+/// words name the same entry: then each entry has its words once.
+template <typename Words, typename WordKey, typename Table, typename TableKey>
+constexpr bool NamesEachOnce(const Words& words, WordKey word_key, const Table& table, TableKey table_key) {
+  for (std::size_t i = 0; i < std::size(words); ++i) {
+    std::size_t named = 0;
+    for (const auto& entry : table) named += entry.*table_key == words[i].*word_key;
+    if (named != 1) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (words[j].*word_key == words[i].*word_key) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace orvanta

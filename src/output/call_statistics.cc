@@ -46,20 +46,8 @@ constexpr std::array<StatLine, kTallyCounters.size()> kStatLines{{
     {&CallTally::NewUserCount, "New Users      : ", false},
 }};
 
-// Whether each line names one of the tally's counters, and no two the
-// same one: then every counter has its line.
-constexpr bool EachCounterHasOneLine() {
-  for (std::size_t i = 0; i < kStatLines.size(); ++i) {
-    std::size_t named = 0;
-    for (const TallyCounter& counter : kTallyCounters) named += counter.Member == kStatLines[i].Member;
-    if (named != 1) return false;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (kStatLines[j].Member == kStatLines[i].Member) return false;
-    }
-  }
-  return true;
-}
-static_assert(EachCounterHasOneLine());
+// Every counter of the tally has its line, and only one.
+static_assert(NamesEachOnce(kStatLines, &StatLine::Member, kTallyCounters, &TallyCounter::Member));
 
 void WriteBanner(DisplayWriter& out) {
   // Bright white on black, and the caller's screen cleared first.

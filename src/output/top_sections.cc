@@ -34,20 +34,8 @@ constexpr std::array<RankingTable, kRankedFields.size()> kRankingTables{{
     {&Rankings::TopDownloadKilos, "              TOP 15 DOWNLOADERS               IN KILOS"},
 }};
 
-// Whether each table shows one of the rankings, and no two the same one:
-// then every ranking has its table.
-constexpr bool EachRankingHasOneTable() {
-  for (std::size_t i = 0; i < kRankingTables.size(); ++i) {
-    std::size_t shown = 0;
-    for (const RankedField& field : kRankedFields) shown += field.Entries == kRankingTables[i].Entries;
-    if (shown != 1) return false;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (kRankingTables[j].Entries == kRankingTables[i].Entries) return false;
-    }
-  }
-  return true;
-}
-static_assert(EachRankingHasOneTable());
+// Every ranking has its table, and only one.
+static_assert(NamesEachOnce(kRankingTables, &RankingTable::Entries, kRankedFields, &RankedField::Entries));
 
 void WriteSection(const Ranking& ranking, std::string_view title, int blank_lines_after, DisplayWriter& out) {
   out.EmitLine(TitleColor(), title);
