@@ -85,6 +85,19 @@ std::vector<std::string> FaultPaths(const std::string& display_base) {
   return paths;
 }
 
+// The name that a bulletin file is written under: `path` if it is there,
+// else the first name in byte order of its folder that differs from it
+// only in case, else `path` itself.
+std::string FoundTarget(const std::string& path, const std::map<std::string, std::string>& files) {
+  if (files.count(path) != 0) return path;
+  for (const auto& [name, contents] : files) {  // std::map walks in byte order
+    if (orvanta::FolderPart(name) == orvanta::FolderPart(path) && orvanta::EqualFoldingCase(name, path)) {
+      return name;
+    }
+  }
+  return path;
+}
+
 struct Faults {
   int break_at = 0;  // the console write that brings a break; 0: none
   int lock_held_for = 0;  // pauses before another run lets the lock go
@@ -298,9 +311,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ORVANTA_FUZZ_CHECK(fs.locks_held.empty());
 
   // A break noticed at the closing message comes after the new pair is
-  // in place, and leaves it there.
-  const std::string plain_target = paths[3];
-  const std::string colour_target = paths[4];
+  // in place, and leaves it there. The pair replaces the old bulletin under
+  // the name it has, whatever case the configuration writes it in.
+  const std::string plain_target = FoundTarget(paths[3], before);
+  const std::string colour_target = FoundTarget(paths[4], before);
   const auto old_plain = before.find(plain_target);
   const bool plain_changed = fs.files.count(plain_target) != 0 &&
                              (old_plain == before.end() || old_plain->second != fs.files.at(plain_target));
