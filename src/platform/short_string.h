@@ -52,6 +52,11 @@ class Str255 {
   static constexpr std::size_t npos = std::string_view::npos;
 
   friend bool operator==(const Str255& a, std::string_view b) { return a.view() == b; }
+  // Exact matches for the other two kinds that meet a Str255, so that no
+  // comparison needs a conversion and C++20's reversed candidates are
+  // never as good as these.
+  friend bool operator==(const Str255& a, const Str255& b) { return a.view() == b.view(); }
+  friend bool operator==(const Str255& a, const char* b) { return a.view() == std::string_view(b); }
 
  private:
   std::array<char, kCapacity> chars_{};
