@@ -76,6 +76,18 @@ bool NamesAreDistinct(const DisplayWriter::Files& files) {
   return true;
 }
 
+// `path` with the ASCII letters of its last name in capitals; its folders
+// as given, since every call finds those as DOS does.
+Str255 InCapitals(const Str255& path) {
+  Str255 capitals;
+  const std::size_t name = path.view().find_last_of("\\/:") + 1;  // 0 when there is none
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    capitals += i >= name && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return capitals;
+}
+
 // Runs on the same `DisplayBase` take turns, so that no run installs or
 // removes another's temporaries: a later run waits here for the earlier
 // one's pair to be in place, its screen showing that it has come this far
@@ -85,8 +97,10 @@ bool NamesAreDistinct(const DisplayWriter::Files& files) {
 // is written, as the first file of the pair (so a missing folder fails as
 // it always has).
 void TakeLock(Console& console, Platform& platform, DisplayWriter::Files& files) {
-  // A run whose `DisplayBase` differs only in case takes the same lock.
-  files.LockName = Str255(files.Fs->FoundName(files.LockName.str()));
+  // A run whose `DisplayBase` differs only in case takes the same lock: the
+  // lock file that is there under any case, else one named in capitals, as
+  // DOS names it, so that two first runs cannot each make their own.
+  files.LockName = Str255(files.Fs->FoundName(InCapitals(files.LockName).str()));
   for (;;) {
     const FileStatus err = files.Fs->TryLock(files.LockName.str(), &files.Lock);
     if (err.ok()) return;

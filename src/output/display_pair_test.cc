@@ -765,6 +765,21 @@ TEST(DisplayPair, AnOldPairNamedInAnotherCaseIsTheOneReplaced) {
   }
 }
 
+// Where no lock file is there yet, runs whose bases differ only in case
+// make the same one, named in capitals: two first runs that start at once
+// cannot each lock a file of their own.
+TEST(DisplayPair, AFirstLockFileIsNamedInCapitalsWhateverTheBase) {
+  for (const char* base : {"DISPLAY\\BULLET1", "DISPLAY\\bullet1", "DISPLAY\\Bullet1", "DISPLAY\\bUlLeT1"}) {
+    BulletinFixture f;
+    f.display_base = base;
+    f.Write([&](DisplayPair& s) {
+      EXPECT_EQ(f.platform.fs.locks_held, std::set<std::string>{f.kLock}) << base;
+      s.EmitLine(ColorCode{}, "new");
+    });
+    EXPECT_EQ(f.platform.fs.lock_files, std::set<std::string>{f.kLock}) << base;
+  }
+}
+
 // The old pair's names are looked up once the lock is held: a run that
 // waited while another with the base in lower case wrote the first pair
 // replaces that pair rather than writing a second one beside it.
