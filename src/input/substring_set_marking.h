@@ -8,7 +8,7 @@
 // The byte shuffles of AVX2 are used where the processor has them, asked
 // once at run time, and NEON's table lookups on every 64-bit ARM, which
 // always has them, and on a 32-bit ARM whose kernel reports them (NEON is
-// optional on ARMv7, so the build does not assume it); every other machine
+// optional on 32-bit ARM, so the build does not assume it); every other machine
 // marks with plain code. The build compiles substring_set_avx2.cc for x86
 // and substring_set_neon.cc for ARM; these tell which compilers can.
 
@@ -47,7 +47,7 @@ struct Marker {
 
 #if defined(ORVANTA_MARK_WITH_NEON)
   /// 16 places at a time by table lookups (substring_set_neon.cc, whose
-  /// definition alone names the ARMv7 target: a declaration naming it
+  /// definition alone names the 32-bit ARM target: a declaration naming it
   /// would have GCC use NEON in the plain code of the files including it).
   static void WithNeon(const SubstringSet& set, const char* p, std::size_t windows, Marks* marks);
   /// Whether this processor runs NEON.

@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-// On ARMv7 NEON is optional, so only this code may use it.
+// On 32-bit ARM NEON is optional (ARMv6 has none, ARMv7 may lack it), so
+// only this code may use it.
 #if defined(__aarch64__)
 #define ORVANTA_NEON_TARGET
 #else
@@ -21,9 +22,9 @@ namespace orvanta {
 namespace {
 
 // As with AVX2, 16 places at a time, by table lookups of the halves of
-// each byte. ARMv7 has neither the 16-byte lookup nor the 16-byte
+// each byte. 32-bit ARM has neither the 16-byte lookup nor the 16-byte
 // pairwise sum of 64-bit ARM, and does each as two 8-byte halves.
-// (No lambdas here: they would not take the functions' target on ARMv7.)
+// (No lambdas here: they would not take the functions' target on 32-bit ARM.)
 ORVANTA_NEON_TARGET uint8x16_t Lookup(uint8x16_t table, uint8x16_t index) {
 #if defined(__aarch64__)
   return vqtbl1q_u8(table, index);
