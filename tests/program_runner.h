@@ -21,6 +21,8 @@ class TempDir {
   const std::string& path() const { return path_; }
   /// Writes `contents` to `relative`, making its folders.
   void Write(const std::string& relative, const std::string& contents) const;
+  /// The contents of the file at `relative`; "" when there is none, and
+  /// "(not a file)" for a folder or a named pipe, which is not opened.
   std::string Read(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
   void MakeDirectory(const std::string& relative) const;
@@ -101,7 +103,8 @@ std::string SignalName(int signal);
 
 /// As FeedNamedPipe, in two parts: `first`, then, once the run has read
 /// all of it, `drained` is called and `rest` written. False when the run
-/// never opened the pipe, or where there are no named pipes.
+/// never opened the pipe or read all of `first`, or where there are no
+/// named pipes.
 bool FeedNamedPipeInTwo(const std::string& path, const std::string& first, const std::function<void()>& drained,
                         const std::string& rest);
 /// Makes a named pipe at `path`; false where there are none.
@@ -111,7 +114,8 @@ bool MakeNamedPipe(const std::string& path);
 std::string DrainNamedPipe(const std::string& path);
 /// Opens the named pipe at `path` to write once a run has opened it to
 /// read (waiting up to 20 seconds), calls `opened`, writes `contents` and
-/// closes it. False when the run never opened it.
+/// closes it; what a run that has ended meanwhile does not take is
+/// dropped. False when the run never opened it.
 bool FeedNamedPipe(const std::string& path, const std::string& contents, const std::function<void()>& opened);
 
 /// For tests of file permissions, which root does not obey: when the tests

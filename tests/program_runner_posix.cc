@@ -203,14 +203,29 @@ int OpenPipeWriter(const std::string& path) {
   return writer;
 }
 
+// False when the reader has gone before it took all, as a run that a
+// signal ends in its read does: the write then fails with EPIPE, and the
+// SIGPIPE it raises, held off for the while, is taken here rather than
+// ending the test.
 bool WriteAll(int fd, const std::string& contents) {
-  for (std::size_t done = 0; done < contents.size();) {
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  bool written = true;
+  for (std::size_t done = 0; written && done < contents.size();) {
     const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+    if (n <= 0) {
+      const timespec now{};
+      if (errno == EPIPE) ::sigtimedwait(&pipe_signal, nullptr, &now);
+      written = false;
+    }
+    done += n > 0 ? static_cast<std::size_t>(n) : 0;
   }
-  return true;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return written;
 }
 
 }  // namespace
@@ -219,9 +234,10 @@ bool FeedNamedPipe(const std::string& path, const std::string& contents, const s
   const int writer = OpenPipeWriter(path);
   if (writer < 0) return false;
   opened();
-  const bool written = WriteAll(writer, contents);
+  // A run that `opened` has ended may not take it all.
+  WriteAll(writer, contents);
   ::close(writer);
-  return written;
+  return true;
 }
 
 bool FeedNamedPipeInTwo(const std::string& path, const std::string& first, const std::function<void()>& drained,
@@ -238,7 +254,8 @@ bool FeedNamedPipeInTwo(const std::string& path, const std::string& first, const
   }
   written = written && unread == 0;
   if (written) drained();
-  written = written && WriteAll(writer, rest);
+  // A run that `drained` has ended may not take the rest.
+  if (written) WriteAll(writer, rest);
   ::close(writer);
   return written;
 }

@@ -288,7 +288,9 @@ TEST(RealTerminal, TheScreenShowsHowFarTheRunHasComeWhileItWaitsForTheLock) {
 // However a live screen ends, the prompt comes at column 1 of the row below
 // the lowest row the run wrote, and the screen stays: after a failure whose
 // message follows the record counter on row 4, and after a break or a stop
-// signal that comes while the callers log is read (its "^C" on row 6).
+// signal that comes while the callers log is read (its "^C" on row 6, over
+// the call counter when a counter notices it, behind it when the read
+// that waits for the rest does).
 TEST(RealTerminal, ThePromptComesBelowTheScreenHoweverTheRunEnds) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the run in a real terminal is not checked";
   if (!LacksPosixSignals().empty()) GTEST_SKIP() << "needs " << LacksPosixSignals();
@@ -301,7 +303,7 @@ TEST(RealTerminal, ThePromptComesBelowTheScreenHoweverTheRunEnds) {
     const char* mark;  // what the screen shows where the run ended
   } cases[] = {
       {"failure", "", 100, 10, 5, 1, "e error 100 at 0002:00B4."},  // "Runtim" ends row 4
-      {"break", "INT", 255, 11, 6, 50, "^C"},
+      {"break", "INT", 255, 11, 6, 50, " Processing call #"},
       {"stop signal", "TERM", 128 + 15, 11, 6, 50, " Processing call #"},
   };
   for (const auto& c : cases) {
@@ -333,7 +335,10 @@ TEST(RealTerminal, ThePromptComesBelowTheScreenHoweverTheRunEnds) {
     const TerminalRows rows = pane.WaitFor(c.prompt_row, 1, "PROMPT");
     EXPECT_TRUE(Pane::Holds(rows, c.prompt_row, 1, "PROMPT")) << c.name << "\n" << ShownText(rows);
     EXPECT_EQ(StatusIn(dir), c.status) << c.name;
-    EXPECT_TRUE(Pane::Holds(rows, c.mark_row, c.mark_column, c.mark)) << c.name << "\n" << ShownText(rows);
+    EXPECT_TRUE(Pane::Holds(rows, c.mark_row, c.mark_column, c.mark) || Pane::Holds(rows, 6, 50, "^C"))
+        << c.name << "\n" << ShownText(rows);
+    const bool echoed = RowText(rows[5]).find("^C") != std::string::npos;
+    EXPECT_EQ(echoed, c.status == 255) << c.name << "\n" << ShownText(rows);
     EXPECT_TRUE(Pane::Holds(rows, 9, 1, ">  Skipping records: #1 #26 #103.")) << c.name << ": the screen was overwritten";
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/posix_dos_error.h"
+#include "platform/posix_signals.h"
 #include "platform/path.h"
 #include "platform/read_ahead.h"
 
@@ -61,7 +62,9 @@ std::string OnDisk(const std::string& dos_path, NameMatch match = NameMatch::kEx
 
 FileStatus OpenNative(const std::string& dos_path, NameMatch match, int flags, int* fd) {
   const std::string path = OnDisk(dos_path, match);
-  *fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  do {
+    *fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  } while (*fd < 0 && errno == EINTR && !SignalPending());
   // A directory opens for reading on POSIX but never on DOS.
   return *fd >= 0 ? dos::kOk : StatusFromErrno(errno, path);
 }
@@ -101,7 +104,7 @@ class PosixSequentialFile final : public SequentialFile {
         *got = static_cast<std::size_t>(rc);
         return dos::kOk;
       }
-      if (errno != EINTR) return StatusFromErrno(errno, "");
+      if (errno != EINTR || SignalPending()) return StatusFromErrno(errno, "");
     }
   }
   FileStatus Close() override { return fd_.Close(); }
@@ -131,7 +134,7 @@ class PosixRecordFile final : public ReadAheadRecordFile {
         *got = static_cast<std::size_t>(rc);
         return dos::kOk;
       }
-      if (errno != EINTR) return StatusFromErrno(errno, "");
+      if (errno != EINTR || SignalPending()) return StatusFromErrno(errno, "");
     }
   }
 
@@ -145,7 +148,7 @@ class PosixWritableFile final : public WritableFile {
   FileStatus Append(std::string_view data) override {
     while (!data.empty()) {
       const ssize_t rc = ::write(fd_.get(), data.data(), data.size());
-      if (rc < 0 && errno == EINTR) continue;
+      if (rc < 0 && errno == EINTR && !SignalPending()) continue;
       if (rc <= 0) return WriteFailure(rc < 0 ? errno : 0);
       data.remove_prefix(static_cast<std::size_t>(rc));
     }
@@ -276,7 +279,7 @@ class PosixFileSystem final : public FileSystem {
     if (FileStatus err = OpenLockFile(native, &fd); !err.ok()) return err;
     auto held = std::make_unique<PosixFileLock>(fd);
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR && !SignalPending()) continue;
       if (errno == EWOULDBLOCK) return FileStatus(dos::kLockViolation, errno);
       if (HasNoLocks(errno)) return FileStatus(dos::kInvalidFunction, errno);
       return StatusFromErrno(errno, native);

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix_files.h"
+#include "platform/posix_signals.h"
 #include "platform/random_source.h"
 #include "platform/terminal.h"
 
@@ -26,11 +27,14 @@ extern "C" void OnStop(int signal) {
   g_break = 1;
 }
 
+// Without SA_RESTART: a call that may wait for ever (the open of a named
+// pipe that nobody writes) comes back with EINTR, and the caller, seeing
+// the signal pending, gives up instead of waiting on.
 void Catch(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = 0;
   ::sigaction(signal, &action, nullptr);
 }
 
@@ -125,6 +129,8 @@ class HostPlatform final : public Platform {
 };
 
 }  // namespace
+
+bool SignalPending() { return g_break != 0 || g_stop != 0; }
 
 std::unique_ptr<Platform> NewHostPlatform() { return std::make_unique<HostPlatform>(); }
 

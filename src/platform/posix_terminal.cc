@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix_signals.h"
 #include "platform/terminal.h"
 
 namespace orvanta {
@@ -27,8 +28,10 @@ void TerminalRenderer::Send(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t rc = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (rc < 0 && errno == EINTR) continue;
-    if (rc <= 0) return;  // a closed terminal is no reason to fail the run
+    if (rc < 0 && errno == EINTR && !SignalPending()) continue;
+    // A closed terminal is no reason to fail the run; one that a signal
+    // to end it finds waiting gets no more.
+    if (rc <= 0) return;
     done += static_cast<std::size_t>(rc);
   }
 }

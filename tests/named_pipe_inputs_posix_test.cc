@@ -1,0 +1,112 @@
+// A named pipe in place of an input holds a run in its open (no writer) or
+// in its read (a writer that writes nothing): a stop signal or a keyboard
+// break still ends the run, as timeout(1) sends it, by the signal's own
+// ending and without the KILL that follows when it does not.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "tests/program_runner.h"
+
+namespace orvanta::testing {
+namespace {
+
+struct PipedInput {
+  const char* name;    // in the sample BBS
+  const char* before;  // the console line written just before its open
+  bool writer;         // a writer that never writes holds the run in its read
+  const char* shown;   // the case's name
+};
+
+constexpr PipedInput kInputs[] = {
+    {"KELVARO.CFG", "\xE2\x88\x9A  Reading Kelvaro.cfg..\n", false, "ConfigurationOpen"},
+    {"KELVARO.CFG", "\xE2\x88\x9A  Reading Kelvaro.cfg..\n", true, "ConfigurationRead"},
+    {"WORK/SFUSERS.DAT", "\xE2\x88\x9A  Checking WORK\\SFUSERS.DAT..\n", false, "UserFileOpen"},
+    {"WORK/CALLERS.LOG", "\xE2\x88\x9A  Checking WORK\\CALLERS.LOG..\n", false, "CallersLogOpen"},
+    {"WORK/CALLERS.LOG", "\xE2\x88\x9A  Checking WORK\\CALLERS.LOG..\n", true, "CallersLogRead"},
+};
+
+void PrintTo(const PipedInput& input, std::ostream* out) { *out << input.shown; }
+
+struct Ending {
+  const char* timeout_name;  // as timeout -s takes it
+  int status;                // the run's ending
+};
+
+// A keyboard break ends with 255; a stop signal with 128 + its number, by
+// the signal itself.
+constexpr Ending kEndings[] = {{"TERM", 128 + SIGTERM}, {"INT", 255}, {"HUP", 128 + SIGHUP}, {"QUIT", 128 + SIGQUIT}};
+
+// Holds the pipe at `path` open to write, writing nothing, from the moment
+// the run opens it to read until the object goes.
+class SilentWriter {
+ public:
+  explicit SilentWriter(const std::string& path)
+      : thread_([this, path] {
+          while (!done_) {
+            fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd_ >= 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  ~SilentWriter() {
+    done_ = true;
+    thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Opened() const { return fd_ >= 0; }
+
+ private:
+  std::atomic<bool> done_ = false;
+  std::atomic<int> fd_ = -1;
+  std::thread thread_;
+};
+
+class NamedPipeInputs : public ::testing::TestWithParam<PipedInput> {};
+
+TEST_P(NamedPipeInputs, ASignalEndsTheRunWhereItWaits) {
+  if (!LacksPosixSignals().empty()) GTEST_SKIP() << "needs " << LacksPosixSignals();
+  const PipedInput& input = GetParam();
+  for (const Ending& ending : kEndings) {
+    const std::string name = std::string("SIG") + ending.timeout_name;
+    TempDir dir;
+    LayOutSample(dir);
+    WritePreviousPair(dir);
+    std::filesystem::remove(dir.path() + "/" + input.name);
+    ASSERT_TRUE(MakeNamedPipe(dir.path() + "/" + input.name)) << name;
+    std::optional<SilentWriter> silent;
+    if (input.writer) silent.emplace(dir.path() + "/" + input.name);
+    // The signals at their defaults whatever the test runner was given, so
+    // that the run catches each; KILL 5 seconds later if it did not end.
+    const ProgramResult result =
+        RunProgram(dir.path(), "",
+                   std::string("env --default-signal=INT,QUIT,HUP,TERM timeout --preserve-status -k 5 -s ") +
+                       ending.timeout_name + " 1");
+    if (input.writer) {
+      EXPECT_TRUE(silent->Opened()) << name << ": the run never opened the pipe";
+    }
+
+    EXPECT_EQ(result.status, ending.status) << name << "\n" << result.output;
+    EXPECT_NE(result.output.find(input.before), std::string::npos) << name << ": not ended by the run\n"
+                                                                    << result.output;
+    EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain) << name;
+    EXPECT_EQ(dir.Read("DISPLAY/BULLET1.CLR"), kOldColour) << name;
+    EXPECT_TRUE(DisplayLeftovers(dir).empty()) << name << ": " << DisplayLeftovers(dir).front();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachInput, NamedPipeInputs, ::testing::ValuesIn(kInputs),
+                         [](const ::testing::TestParamInfo<PipedInput>& info) { return info.param.shown; });
+
+}  // namespace
+}  // namespace orvanta::testing
