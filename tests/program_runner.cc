@@ -41,7 +41,12 @@ void TempDir::Write(const std::string& relative, const std::string& contents) co
 }
 
 std::string TempDir::Read(const std::string& relative) const {
-  std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+  // A named pipe that a run left where a file should be would hold the
+  // test in the open; it reads as what it is instead.
+  const fs::path path = fs::path(path_) / relative;
+  std::error_code ec;
+  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return "(not a file)";
+  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
