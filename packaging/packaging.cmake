@@ -31,19 +31,26 @@ function(orvanta_install_made output input destination)
 endfunction()
 
 if(WIN32)
-  # One folder, as a zip is unpacked: the program, the README, the licence
-  # and the manual beside it, the sample BBS below.
+  # One folder, the zip's top, as Explorer's "Extract All" unpacks it into
+  # the folder the sysop names (C:\ORVANTA): the program, the README, the
+  # licence and the manual beside it, the sample BBS below.
   set(ORVANTA_BIN_DIR .)
   set(ORVANTA_SAMPLE_DIR sample)
-  # With CR LF ends, for the Notepad of every Windows.
-  orvanta_install_made(LICENSE.txt ${CMAKE_SOURCE_DIR}/LICENSE . COMMAND sed "s/$/\\r/")
+  # Every text file with CR LF ends, for the Notepad of every Windows
+  # (that of Windows 7 and 8.1 shows LF-only text as one line).
+  set(to_crlf sed "s/$/\\r/")
+  orvanta_install_made(LICENSE.txt ${CMAKE_SOURCE_DIR}/LICENSE . COMMAND ${to_crlf})
+  orvanta_install_made(users.txt ${CMAKE_SOURCE_DIR}/examples/sample/users.txt ${ORVANTA_SAMPLE_DIR}
+                       COMMAND ${to_crlf})
+  set(ORVANTA_SAMPLE_USERS)
   if(MANDOC_PROGRAM)
     # The manual page as it reads on Windows, as a web page and, for a
     # Windows sysop, as text.
     set(manual_for ${CMAKE_SOURCE_DIR}/doc/manual-for)
     add_custom_command(
       OUTPUT ${CMAKE_BINARY_DIR}/orvanta.html
-      COMMAND sh -c "sh \"$0\" \"$1\" windows | \"$2\" -Thtml" ${manual_for} ${ORVANTA_MANUAL} ${MANDOC_PROGRAM}
+      COMMAND sh -c "sh \"$0\" \"$1\" windows | \"$2\" -Thtml -Ios=\"$3\" | sed 's/$/\\r/'" ${manual_for}
+              ${ORVANTA_MANUAL} ${MANDOC_PROGRAM} "ORVANTA ${PROJECT_VERSION}"
               > ${CMAKE_BINARY_DIR}/orvanta.html
       DEPENDS ${ORVANTA_MANUAL} ${manual_for}
       VERBATIM)
@@ -64,6 +71,7 @@ if(WIN32)
 else()
   set(ORVANTA_BIN_DIR ${CMAKE_INSTALL_BINDIR})
   set(ORVANTA_SAMPLE_DIR ${CMAKE_INSTALL_DOCDIR}/examples/sample)
+  set(ORVANTA_SAMPLE_USERS ${CMAKE_SOURCE_DIR}/examples/sample/users.txt)
   # Debian's copyright file holds the licence.
   install(FILES README.md ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # The manual page and the changelog compressed, as man and dpkg expect.
@@ -77,10 +85,10 @@ else()
 endif()
 
 # The program and the sample BBS, ready to run, with the readable source of
-# its user file, where each layout keeps them.
+# its user file (on Windows made above), where each layout keeps them.
 function(orvanta_install_program_and_sample bin_dir sample_dir)
   install(TARGETS orvanta RUNTIME DESTINATION ${bin_dir} ${ARGN})
-  install(FILES ${SAMPLE_DIR}/KELVARO.CFG ${CMAKE_SOURCE_DIR}/examples/sample/users.txt DESTINATION ${sample_dir} ${ARGN})
+  install(FILES ${SAMPLE_DIR}/KELVARO.CFG ${ORVANTA_SAMPLE_USERS} DESTINATION ${sample_dir} ${ARGN})
   install(FILES ${SAMPLE_DIR}/WORK/SFUSERS.DAT ${SAMPLE_DIR}/WORK/CALLERS.LOG DESTINATION ${sample_dir}/WORK ${ARGN})
   install(DIRECTORY DESTINATION ${sample_dir}/DISPLAY ${ARGN})
 endfunction()
@@ -133,6 +141,8 @@ endif()
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  # README.txt's paths are those of the zip's files under C:\ORVANTA.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(CPACK_PACKAGE_FILE_NAME orvanta-${PROJECT_VERSION}-windows-x86)
   else()

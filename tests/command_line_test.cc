@@ -95,9 +95,17 @@ TEST(CommandLine, HelpAndVersionEndWithStatus0OnAClosedPipe) {
 TEST(CommandLine, TheUsageAndVersionSayWhatASysopNeedsFirst) {
   const std::string usage = UsageText();
   for (const char* part : {"Usage: orvanta", "BBS's folder", "no", "arguments", "KELVARO.CFG", "Velmor BBS", "WORK\\",
-                           "DISPLAY\\BULLET1", "#1 #26 #103", "man orvanta"}) {
+                           "DISPLAY\\BULLET1", "#1 #26 #103"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
+  // The manual where this system's sysop has it.
+#if defined(_WIN32)
+  EXPECT_NE(usage.find("README.txt"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("orvanta.html"), std::string::npos) << usage;
+  EXPECT_EQ(usage.find("man "), std::string::npos) << usage;
+#else
+  EXPECT_NE(usage.find("man orvanta"), std::string::npos) << usage;
+#endif
   // The version line is the banner's, as a run shows it.
   TempDir dir;
   LayOutSample(dir);

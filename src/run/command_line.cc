@@ -18,6 +18,18 @@ CommandRequest RequestOf(int argc, const char* const* argv) {
   return request;
 }
 
+namespace {
+
+// Where the manual is on each system: the page on Linux, the zip's text
+// and web page beside the program on Windows.
+#if defined(_WIN32)
+constexpr const char* kMoreInTheManual = "More in README.txt beside orvanta.exe (the same as orvanta.html).\n";
+#else
+constexpr const char* kMoreInTheManual = "More in the manual: man orvanta.\n";
+#endif
+
+}  // namespace
+
 // Plain ASCII, so that it reads the same on any console and code page.
 std::string UsageText() {
   return "Usage: orvanta\n"
@@ -36,8 +48,8 @@ std::string UsageText() {
          "  2  the folder of SFUSERS.DAT and CALLERS.LOG  WORK\\\n"
          "  3  the bulletin's path without extension      DISPLAY\\BULLET1\n"
          "  4  user records to leave out                  #1 #26 #103\n"
-         "\n"
-         "More in the manual: man orvanta (on Windows, orvanta.html).\n";
+         "\n" +
+         std::string(kMoreInTheManual);
 }
 
 std::string VersionLine() {
