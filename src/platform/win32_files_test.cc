@@ -123,6 +123,55 @@ TEST(Win32Files, RefusalsHaveTheirDosNumbers) {
   EXPECT_EQ(cases[1].got.system_code(), ERROR_PATH_NOT_FOUND);
 }
 
+// A file left by a run that died (a crash, a power cut) holds the name of
+// the temporary: the next run's create removes it and makes its own, where
+// one that made it only if absent would end every later run with 5.
+TEST(Win32Files, CreateReplacesWhatARunThatDiedLeft) {
+  const struct {
+    const char* name;
+    const char* left;  // null: nothing there
+  } cases[] = {{"nothing there", nullptr}, {"an empty temporary", ""}, {"half a bulletin", "Velmor BBS\r\n"}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    if (c.left != nullptr) dir.Write(L"BULLET1.BB$", c.left);
+    auto files = NewWin32FileSystem();
+    std::unique_ptr<WritableFile> out;
+    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk) << c.name;
+    EXPECT_EQ(out->Append("new"), dos::kOk) << c.name;
+    EXPECT_EQ(out->Close(), dos::kOk) << c.name;
+    EXPECT_EQ(dir.Read(L"BULLET1.BB$"), "new") << c.name;
+  }
+}
+
+// What a writer hands over through a named pipe is read to its end: when it
+// has closed its end, the read's ERROR_BROKEN_PIPE is the end of the file,
+// not a failure. It writes in pieces, with pauses, so that the reader also
+// meets a pipe that is empty for a while and reads on.
+TEST(Win32Files, ANamedPipeIsReadToItsEnd) {
+  const std::wstring name = L"\\\\.\\pipe\\orvanta-files-" + std::to_wstring(std::random_device{}());
+  const HANDLE writer_end =
+      ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 512, 512, 0, nullptr);
+  ASSERT_NE(writer_end, INVALID_HANDLE_VALUE) << ::GetLastError();
+  auto files = NewWin32FileSystem();
+  std::unique_ptr<SequentialFile> in;
+  const FileStatus opened = files->OpenSequential(std::string(name.begin(), name.end()), NameMatch::kExact, &in);
+  if (!opened.ok()) ::CloseHandle(writer_end);
+  ASSERT_EQ(opened, dos::kOk);
+  const std::string pieces[] = {"Velmor BBS\r\n", std::string(3000, 'x'), "\r\n#1 #26\r\n"};
+  std::thread writer([&] {
+    ::ConnectNamedPipe(writer_end, nullptr);  // the reader is there already: ERROR_PIPE_CONNECTED
+    for (const std::string& piece : pieces) {
+      DWORD written = 0;
+      ::WriteFile(writer_end, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr);
+      ::Sleep(50);
+    }
+    ::CloseHandle(writer_end);
+  });
+  EXPECT_EQ(ReadAll(*in), pieces[0] + pieces[1] + pieces[2]);
+  EXPECT_EQ(in->Close(), dos::kOk);
+  writer.join();
+}
+
 // Nothing is written to the user file, so it is opened to read only,
 // sharing reads and writes: one marked read-only opens, and so does one
 // that a node holds open to write while it lets no one else write.
@@ -260,6 +309,7 @@ class RecordingFileCalls final : public Win32FileCalls {
   // done as Windows 10 would, by the move it stands for.
   unsigned long by_handle_error = 0;      // every rename by handle fails so; 0 succeeds
   std::vector<unsigned long> move_errors;  // the first moves fail so, in turn
+  unsigned long lock_error = 0;           // every lock fails so; 0 goes to the system
   std::vector<std::wstring> calls;        // renames, moves, pauses and locks in turn
   std::vector<OpenCall> opens;
   std::vector<RenameCall> renames;
@@ -284,6 +334,7 @@ class RecordingFileCalls final : public Win32FileCalls {
   DWORD Lock(HANDLE file, DWORD flags, DWORD length_low, DWORD length_high, OVERLAPPED* at) override {
     locks.push_back({flags, length_low, length_high, at->Offset, at->OffsetHigh, at->hEvent});
     calls.push_back(L"lock");
+    if (lock_error != 0) return lock_error;
     return Win32FileCalls::Lock(file, flags, length_low, length_high, at);
   }
   DWORD Move(const std::wstring& from, const std::wstring& to, DWORD flags) override {
@@ -428,6 +479,42 @@ TEST(Win32Files, ALockIsHeldUntilItsHolderGoes) {
     }
   }
   ::CloseHandle(other);
+}
+
+// Each answer LockFileEx can give the run: held by another (tried again
+// by the run), no locks on this file system (the run goes on without one),
+// or a failure that ends the run. Whatever the answer, a lock not had
+// keeps no handle of the lock file open.
+TEST(Win32Files, EachLockAnswerHasItsDosNumber) {
+  const struct {
+    const char* name;
+    unsigned long answer;
+    int status;
+  } answers[] = {
+      {"held by another run", ERROR_LOCK_VIOLATION, dos::kLockViolation},
+      {"held, on a handle that would wait for it", ERROR_IO_PENDING, dos::kLockViolation},
+      {"a share without locks", ERROR_NOT_SUPPORTED, dos::kInvalidFunction},
+      {"a redirector without locks", ERROR_INVALID_FUNCTION, dos::kInvalidFunction},
+      {"a file system without the call", ERROR_CALL_NOT_IMPLEMENTED, dos::kInvalidFunction},
+      {"refused", ERROR_ACCESS_DENIED, dos::kAccessDenied},
+      {"a share that went away", ERROR_NETNAME_DELETED, dos::kAccessDenied},
+      {"a range the file system will not take", ERROR_INVALID_PARAMETER, dos::kAccessDenied},
+  };
+  for (const auto& a : answers) {
+    ScratchDir dir;
+    RecordingFileCalls calls;
+    calls.lock_error = a.answer;
+    auto files = NewWin32FileSystem(&calls);
+    std::unique_ptr<FileLock> lock;
+    const FileStatus got = files->TryLock(dir / "BULLET1.LK$", &lock);
+    EXPECT_EQ(got, a.status) << a.name;
+    EXPECT_EQ(got.system_code(), static_cast<int>(a.answer)) << a.name;
+    EXPECT_EQ(lock, nullptr) << a.name;
+    const HANDLE alone = ::CreateFileW(dir.Wide(L"BULLET1.LK$").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(alone, INVALID_HANDLE_VALUE) << a.name << ": the lock file is still open";
+    if (alone != INVALID_HANDLE_VALUE) ::CloseHandle(alone);
+  }
 }
 
 // The rename in its parts: the POSIX rename by handle first, with its

@@ -9,36 +9,12 @@
 #include <string>
 
 #include "platform/terminal.h"
+#include "platform/win32_console_text.h"
 
 namespace orvanta {
 namespace {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
-
-// A console takes the text as the characters it is, in UTF-16: written as
-// bytes it would read them in its output code page (437 on an American DOS
-// box, 850 on a Western European one), where the check mark's UTF-8 shows
-// as three other glyphs. Pieces of 8192 units stay below the console's
-// buffer limit of Windows 7.
-void WriteConsoleText(HANDLE console, const std::string& utf8) {
-  if (utf8.empty()) return;
-  const int size = static_cast<int>(utf8.size());
-  std::wstring text(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0), L'\0');
-  if (text.empty()) return;
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), static_cast<int>(text.size()));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    std::size_t n = std::min<std::size_t>(text.size() - done, 8192);
-    // A surrogate pair stays in one piece.
-    if (n > 1 && done + n < text.size() && IS_HIGH_SURROGATE(text[done + n - 1])) --n;
-    DWORD written = 0;
-    // A closed console is no reason to fail the run.
-    if (!::WriteConsoleW(console, text.data() + done, static_cast<DWORD>(n), &written, nullptr) || written == 0) {
-      return;
-    }
-    done += written;
-  }
-}
 
 }  // namespace
 
