@@ -29,7 +29,8 @@ struct DisplayWriter::Files {
   /// Held from before the temporaries are created until the pair is in
   /// place or dropped; declared first, so that it goes last.
   std::unique_ptr<FileLock> Lock;
-  FileSystem* Fs = nullptr;
+  /// The display folder, found once; every name below is a name in it.
+  std::unique_ptr<Folder> Dir;
   DisplayMember Plain;
   DisplayMember Colour;
   /// A second name of the previous plain file while the new pair moves in:
@@ -37,6 +38,8 @@ struct DisplayWriter::Files {
   Str255 Backup;
   bool BackupCreated = false;  // the backup is ours to remove
   Str255 LockName;
+  /// `DisplayBase` as the configuration gives it, for the run's own lines.
+  Str255 Base;
 };
 
 namespace {
@@ -44,6 +47,11 @@ namespace {
 // How long a run waits between tries at a lock that another run holds:
 // short beside a run, long enough not to keep a processor busy.
 constexpr auto kLockRetry = std::chrono::milliseconds(50);
+// How long it waits in all, as the platform's pauses count it: a run
+// takes seconds, so a lock held this long is held by no run that will
+// end, or by an account that keeps runs off.
+constexpr auto kLockWaitLimit = std::chrono::minutes(10);
+constexpr auto kLockPauses = kLockWaitLimit / kLockRetry;
 
 bool IsMissing(FileStatus err) { return err == dos::kFileNotFound || err == dos::kPathNotFound; }
 
@@ -76,8 +84,34 @@ bool NamesAreDistinct(const DisplayWriter::Files& files) {
   return true;
 }
 
-// `path` with the ASCII letters of its last name in capitals; its folders
-// as given, since every call finds those as DOS does.
+// The name of `path` in its folder.
+Str255 NameIn(const Str255& path) { return Str255(path.view().substr(path.view().find_last_of("\\/") + 1)); }
+
+// Every file of the pair by its name in the display folder, once that is
+// found.
+void TakeNamesInFolder(DisplayWriter::Files& files) {
+  for (Str255* name : {&files.Plain.Temporary, &files.Plain.Target, &files.Colour.Temporary, &files.Colour.Target,
+                       &files.Backup, &files.LockName}) {
+    *name = NameIn(*name);
+  }
+}
+
+// The run's own endings at the pair, each a line of its own and a status
+// that no other ending gives.
+[[noreturn]] void EndWith(Console& console, std::initializer_list<std::string_view> line, int status) {
+  console.Use(ConsoleColors::kStep);
+  console.WriteLine(line);
+  throw RunEnd{status};
+}
+
+// The previous plain file is kept under the backup's name and nothing can
+// put it back: the run says where it is, for the sysop to put it back by
+// hand, and no run replaces it meanwhile.
+[[noreturn]] void EndWithPreviousWaiting(Console& console, const Str255& base) {
+  EndWith(console, {">  The previous ", base, ".BBS waits in ", base, ".BK$."}, kPreviousPlainWaits);
+}
+
+// `path` with the ASCII letters of its last name in capitals.
 Str255 InCapitals(const Str255& path) {
   Str255 capitals;
   const std::size_t name = path.view().find_last_of("\\/:") + 1;  // 0 when there is none
@@ -100,15 +134,20 @@ void TakeLock(Console& console, Platform& platform, DisplayWriter::Files& files)
   // A run whose `DisplayBase` differs only in case takes the same lock: the
   // lock file that is there under any case, else one named in capitals, as
   // DOS names it, so that two first runs cannot each make their own.
-  files.LockName = Str255(files.Fs->FoundName(InCapitals(files.LockName).str()));
-  for (;;) {
-    const FileStatus err = files.Fs->TryLock(files.LockName.str(), &files.Lock);
+  files.LockName = Str255(files.Dir->FoundName(InCapitals(files.LockName).str()));
+  for (std::int64_t pauses = 0;; ++pauses) {
+    const FileStatus err = files.Dir->TryLock(files.LockName.str(), &files.Lock);
     if (err.ok()) return;
     if (err == dos::kInvalidFunction) {
       err.Ignore("a file system without locks leaves the run without one");
       return;
     }
     if (err != dos::kLockViolation) FailRun(console, err.number(), site::kDisplayCreatePlain);
+    if (pauses == kLockPauses) {
+      const Str255 minutes = Decimal(kLockWaitLimit.count());
+      EndWith(console, {">  Another run holds ", files.Base, ".LK$: given up after ", minutes, " minutes."},
+              kLockWaitEnded);
+    }
     console.NoticeBreak();
     console.PresentNow();
     platform.Pause(kLockRetry);
@@ -123,11 +162,11 @@ void TakeLock(Console& console, Platform& platform, DisplayWriter::Files& files)
 // the targets.
 void FindTargets(DisplayWriter::Files& files) {
   for (DisplayMember* member : {&files.Plain, &files.Colour}) {
-    member->Target = Str255(files.Fs->FoundName(member->Target.str()));
+    member->Target = Str255(files.Dir->FoundName(member->Target.str()));
   }
 }
 
-void Create(Console& console, FileSystem& fs, DisplayMember& member) {
+void Create(Console& console, Folder& fs, DisplayMember& member) {
   // A temporary left by a run that crashed is replaced, so none pile up;
   // a link in its place is removed, never written through.
   FailRunOnError(console, fs.Create(member.Temporary.str(), &member.File), member.CreateSite);
@@ -164,42 +203,84 @@ void Complete(Console& console, DisplayMember& member) {
   FailRunOnError(console, err, member.CloseSite);
 }
 
-// Copies `from` to `to`, for a file system without links.
-FileStatus CopyFile(FileSystem& fs, const std::string& from, const std::string& to, bool* created) {
+// Reads up to the whole of `buffer` from `in`, fewer only at its end.
+FileStatus ReadFull(SequentialFile& in, std::array<char, 4096>& buffer, std::size_t* got) {
+  *got = 0;
+  for (;;) {
+    std::size_t n = 0;
+    if (FileStatus err = in.Read(buffer.data() + *got, buffer.size() - *got, &n); !err.ok()) return err;
+    *got += n;
+    if (n == 0 || *got == buffer.size()) return dos::kOk;
+  }
+}
+
+// Copies the regular file `from` to `to`, for a file system without
+// links. The copy is the account's alone until it is whole: only then
+// does it take the permissions of the file it may go back in place of.
+FileStatus CopyFile(Folder& fs, const std::string& from, const std::string& to, bool* created) {
   std::unique_ptr<SequentialFile> in;
-  if (FileStatus err = fs.OpenSequential(from, NameMatch::kExact, &in); !err.ok()) return err;
+  if (FileStatus err = fs.OpenSequential(from, &in); !err.ok()) return err;
   std::unique_ptr<WritableFile> out;
   if (FileStatus err = fs.Create(to, &out); !err.ok()) return err;
   *created = true;
-  out->TakePermissionsOf(from);  // it may go back in the file's place
   std::array<char, 4096> buffer;
   for (;;) {
     std::size_t got = 0;
-    if (FileStatus err = in->Read(buffer.data(), buffer.size(), &got); !err.ok()) return err;
+    if (FileStatus err = ReadFull(*in, buffer, &got); !err.ok()) return err;
     if (got == 0) break;
     if (FileStatus err = out->Append(std::string_view(buffer.data(), got)); !err.ok()) return err;
   }
+  out->TakePermissionsOf(from);
   if (FileStatus err = out->Sync(); !err.ok()) return err;
   return out->Close();
+}
+
+// Whether the regular files `a` and `b` hold the same bytes; false when
+// either cannot be read.
+bool SameBytes(Folder& fs, const std::string& a, const std::string& b) {
+  std::unique_ptr<SequentialFile> in_a, in_b;
+  if (!fs.OpenSequential(a, &in_a).ok() || !fs.OpenSequential(b, &in_b).ok()) return false;
+  std::array<char, 4096> bytes_a, bytes_b;
+  for (;;) {
+    std::size_t got_a = 0, got_b = 0;
+    if (!ReadFull(*in_a, bytes_a, &got_a).ok() || !ReadFull(*in_b, bytes_b, &got_b).ok()) return false;
+    if (got_a != got_b || std::memcmp(bytes_a.data(), bytes_b.data(), got_a) != 0) return false;
+    if (got_a == 0) return true;
+  }
+}
+
+// A backup that a run before this one left: one with the bytes of the
+// plain file (a second name or a copy made by a run that died before it
+// removed it), or no regular file at all (a link or a pipe that another
+// account put there), goes as the run makes its own. One that differs is
+// the previous plain file that a run could not put back: it is not
+// removed unseen, and the run ends before anything is written.
+void CheckLeftBackup(Console& console, DisplayWriter::Files& files) {
+  Folder& fs = *files.Dir;
+  if (!fs.IsRegularFile(files.Backup.str())) return;
+  if (!SameBytes(fs, files.Backup.str(), files.Plain.Target.str())) EndWithPreviousWaiting(console, files.Base);
 }
 
 // Makes the way back for the previous plain file before anything moves: a
 // second name for it, or a copy where the file system has no links, so
 // that the target itself never leaves its place. False when there is no
-// previous plain file.
+// previous plain file. A target that is no regular file (a link or a pipe
+// that another account put there) is never read: it is kept as itself
+// where it may be given a second name, else taken as none.
 bool KeepPrevious(Console& console, DisplayWriter::Files& files) {
-  FileSystem& fs = *files.Fs;
+  Folder& fs = *files.Dir;
   const std::string target = files.Plain.Target.str();
   const std::string backup = files.Backup.str();
-  // One left by a run that died; should it stay, the link fails and the
-  // copy replaces it.
+  // One left by a run that died (see CheckLeftBackup); should it stay, the
+  // link fails and the copy replaces it.
   fs.Remove(backup).Ignore("a backup that stays is replaced below");
+  const bool regular = fs.IsRegularFile(target);
   FileStatus err = fs.Link(target, backup);
   if (err.ok()) {
     files.BackupCreated = true;
     return true;
   }
-  if (IsMissing(err)) return false;
+  if (IsMissing(err) || !regular) return false;
   err = CopyFile(fs, target, backup, &files.BackupCreated);
   if (err.ok()) return true;
   if (IsMissing(err) && !files.BackupCreated) return false;
@@ -208,17 +289,17 @@ bool KeepPrevious(Console& console, DisplayWriter::Files& files) {
 
 // After the plain file has moved in and the colour file could not: the
 // previous plain file takes its place again, or the new one goes when
-// there was none. Should even that fail, the previous plain file stays
-// under the backup's name rather than being lost.
-void PutBack(DisplayWriter::Files& files, bool had_previous) {
+// there was none. False when the previous plain file could not go back:
+// it stays under the backup's name rather than being lost.
+bool PutBack(DisplayWriter::Files& files, bool had_previous) {
   constexpr const char* kWhy = "the colour file's failure is the run's to report";
-  FileSystem& fs = *files.Fs;
+  Folder& fs = *files.Dir;
   if (!had_previous) {
     fs.Remove(files.Plain.Target.str()).Ignore(kWhy);
-    return;
+    return true;
   }
-  fs.Rename(files.Backup.str(), files.Plain.Target.str()).Ignore(kWhy);
   files.BackupCreated = false;
+  return fs.Rename(files.Backup.str(), files.Plain.Target.str()).ok();
 }
 
 // Puts the completed pair in the place of the previous one, each file by
@@ -226,7 +307,7 @@ void PutBack(DisplayWriter::Files& files, bool had_previous) {
 // moment; and the pair is either the old one or the new one after the run,
 // never half of each.
 void Replace(Console& console, DisplayWriter::Files& files) {
-  FileSystem& fs = *files.Fs;
+  Folder& fs = *files.Dir;
   DisplayMember& plain = files.Plain;
   DisplayMember& colour = files.Colour;
 
@@ -243,7 +324,7 @@ void Replace(Console& console, DisplayWriter::Files& files) {
   FailRunOnError(console, fs.Rename(plain.Temporary.str(), plain.Target.str()), plain.ReplaceSite);
   plain.Created = false;
   if (FileStatus err = fs.Rename(colour.Temporary.str(), colour.Target.str()); !err.ok()) {
-    PutBack(files, had_previous);
+    if (!PutBack(files, had_previous)) EndWithPreviousWaiting(console, files.Base);
     FailRun(console, err.number(), colour.ReplaceSite);
   }
   colour.Created = false;
@@ -252,7 +333,7 @@ void Replace(Console& console, DisplayWriter::Files& files) {
 // The backup once the new pair is in; one that stays is removed by the
 // next run before it makes its own.
 void DropBackup(DisplayWriter::Files& files) {
-  if (files.BackupCreated) files.Fs->Remove(files.Backup.str()).Ignore("the next run removes it");
+  if (files.BackupCreated) files.Dir->Remove(files.Backup.str()).Ignore("the next run removes it");
   files.BackupCreated = false;
 }
 
@@ -262,13 +343,13 @@ void DropBackup(DisplayWriter::Files& files) {
 // leaves the previous pair. Putting the previous pair back would take more
 // renames, no surer to reach the disk than these.
 void SyncFolder(Console& console, DisplayWriter::Files& files) {
-  if (FileStatus err = files.Fs->SyncFolderOf(files.Plain.Target.str()); !err.ok()) {
+  if (FileStatus err = files.Dir->Sync(files.Plain.Target.str()); !err.ok()) {
     err.Ignore("the folder's own failure is a write's; the run reports which pair is in place");
     FailRun(console, dos::kDeviceWriteFault, site::kDisplaySyncFolder);
   }
 }
 
-void DropMember(FileSystem& fs, DisplayMember& member) {
+void DropMember(Folder& fs, DisplayMember& member) {
   if (member.File) {
     member.File->Close().Ignore("the pair is dropped: a failure that ended the run is reported already");
     member.File.reset();
@@ -290,19 +371,24 @@ void DisplayPair::Open(const Str255& base) {
 
   files_ = std::make_unique<Files>();
   Files& files = *files_;
-  files.Fs = &platform_.Files();
   files.Plain = NewMember(base, ".BB$", ".BBS", site::kDisplayCreatePlain, site::kDisplayWritePlain,
                           site::kDisplayClosePlain, site::kDisplayReplacePlain);
   files.Colour = NewMember(base, ".CL$", ".CLR", site::kDisplayCreateColour, site::kDisplayWriteColour,
                            site::kDisplayCloseColour, site::kDisplayReplaceColour);
   files.Backup = base + ".BK$";
+  files.Base = base;
   files.LockName = base + ".LK$";
 
   if (!NamesAreDistinct(files)) FailRun(console_, dos::kPathNotFound, site::kDisplayCreatePlain);
+  // One folder for the whole run, found before the lock as the first file
+  // of the pair would be (so a missing folder fails as it always has).
+  FailRunOnError(console_, platform_.Files().OpenFolderOf(files.LockName.str(), &files.Dir), site::kDisplayCreatePlain);
+  TakeNamesInFolder(files);
   TakeLock(console_, platform_, files);
   FindTargets(files);
-  Create(console_, *files.Fs, files.Plain);
-  Create(console_, *files.Fs, files.Colour);
+  CheckLeftBackup(console_, files);
+  Create(console_, *files.Dir, files.Plain);
+  Create(console_, *files.Dir, files.Colour);
 }
 
 void DisplayWriter::Emit(const ColorCode& color, std::string_view text, std::string_view end) {
@@ -344,10 +430,10 @@ void DisplayPair::Close() {
 
 void DisplayPair::Discard() noexcept {
   const std::unique_ptr<Files> files = std::move(files_);
-  if (!files) return;
+  if (!files || !files->Dir) return;
   try {
-    DropMember(*files->Fs, files->Plain);
-    DropMember(*files->Fs, files->Colour);
+    DropMember(*files->Dir, files->Plain);
+    DropMember(*files->Dir, files->Colour);
     DropBackup(*files);
   } catch (...) {
     // Paths are built on the heap; with no memory left the temporaries

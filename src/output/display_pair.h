@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "platform/dos_error.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/short_string.h"
@@ -26,6 +27,13 @@ inline constexpr FailSite kDisplayReplacePlain{0x0004, 0x02E9};
 inline constexpr FailSite kDisplayReplaceColour{0x0004, 0x030E};
 inline constexpr FailSite kDisplaySyncFolder{0x0004, 0x0330};  // the pair's names to the disk
 }  // namespace site
+
+/// The statuses of the run's own endings at the display pair, each with a
+/// line of its own: another run held the lock for the whole wait, and the
+/// previous plain file waits under the backup's name, .BK$, where no run
+/// could put it back. Nothing else ends a run with them.
+inline constexpr int kLockWaitEnded = dos::kLockViolation;
+inline constexpr int kPreviousPlainWaits = dos::kFileExists;
 
 /// The two characters that open every colour sequence.
 inline constexpr std::string_view kEscPrefix = "\x1B[";

@@ -274,8 +274,15 @@ TEST(DisplayPair, TheWayBackForThePreviousPlainFile) {
   const Case cases[] = {
       {"links refused: a copy", [](FakeFileSystem& fs) { fs.link_errors[BulletinFixture::kBackup] = 5; },
        std::nullopt, "", new_pair},
-      {"a backup left by a run that died", [](FakeFileSystem& fs) { fs.AddFile(BulletinFixture::kBackup, "x"); },
-       std::nullopt, "", new_pair},
+      {"a backup left by a run that died",
+       [](FakeFileSystem& fs) { fs.AddFile(BulletinFixture::kBackup, kOldPlain); }, std::nullopt, "", new_pair},
+      {"a link or a pipe in the backup's place",
+       [](FakeFileSystem& fs) { fs.specials.insert(BulletinFixture::kBackup); }, std::nullopt, "", new_pair},
+      {"a backup that a run could not put back is not removed unseen",
+       [](FakeFileSystem& fs) { fs.AddFile(BulletinFixture::kBackup, "older plain\r\n"); }, 80,
+       ">  The previous DISPLAY\\BULLET1.BBS waits in DISPLAY\\BULLET1.BK$.",
+       {{BulletinFixture::kPlain, kOldPlain}, {BulletinFixture::kColour, kOldColour},
+        {BulletinFixture::kBackup, "older plain\r\n"}}},
       {"links refused, no room for a copy",
        [](FakeFileSystem& fs) {
          fs.link_errors[BulletinFixture::kBackup] = 5;
@@ -294,12 +301,12 @@ TEST(DisplayPair, TheWayBackForThePreviousPlainFile) {
          fs.rename_errors[BulletinFixture::kColour] = 5;
        },
        5, "Runtime error 005 at 0004:030E.", old_pair},
-      {"the way back refused too: the previous plain file stays as the backup",
+      {"the way back refused too: the previous plain file stays as the backup, and the run says so",
        [](FakeFileSystem& fs) {
          fs.rename_errors[BulletinFixture::kColour] = 5;
          fs.rename_from_errors[BulletinFixture::kBackup] = 5;
        },
-       5, "Runtime error 005 at 0004:030E.",
+       80, ">  The previous DISPLAY\\BULLET1.BBS waits in DISPLAY\\BULLET1.BK$.",
        {{BulletinFixture::kPlain, "new"}, {BulletinFixture::kColour, kOldColour},
         {BulletinFixture::kBackup, kOldPlain}}},
   };
@@ -321,6 +328,37 @@ TEST(DisplayPair, TheWayBackForThePreviousPlainFile) {
     }
     EXPECT_EQ(left, c.files) << c.name;
     EXPECT_TRUE(f.platform.fs.locks_held.empty()) << c.name;
+  }
+}
+
+// A target that is no regular file (a link or a pipe that another account
+// put there) is never opened, let alone copied: it is kept as itself where
+// it may be given a second name, and put back so; else it is taken as no
+// previous plain file, and the new one goes again.
+TEST(DisplayPair, APlainTargetThatIsNoRegularFileIsNeverRead) {
+  const struct {
+    const char* name;
+    bool links_refused;
+    bool put_back;
+  } cases[] = {{"kept as itself", false, true}, {"taken as none", true, false}};
+  for (const auto& c : cases) {
+    BulletinFixture f;
+    f.platform.fs.specials.insert(f.kPlain);
+    f.platform.fs.AddFile(f.kColour, "old colour\r\n");
+    if (c.links_refused) f.platform.fs.link_errors[f.kBackup] = 5;
+    f.platform.fs.rename_errors[f.kColour] = 5;
+    const auto status = f.Run([&](DisplayPair& s) {
+      s.Open(f.display_base);
+      s.EmitLine(ColorCode{}, "new");
+      s.Close();
+    });
+    EXPECT_EQ(status, 5) << c.name;
+    EXPECT_EQ(f.platform.fs.specials.count(f.kPlain), c.put_back ? 1u : 0u) << c.name;
+    EXPECT_FALSE(f.Has(f.kPlain)) << c.name << ": the new plain file stayed";
+    EXPECT_FALSE(f.Has(f.kBackup) || f.platform.fs.specials.count(f.kBackup)) << c.name;
+    for (const auto& op : f.platform.fs.operations) {
+      EXPECT_FALSE(op.What == "open" && op.Path == f.kPlain) << c.name << ": the target was opened";
+    }
   }
 }
 
@@ -517,6 +555,10 @@ TEST(DisplayPair, RunsOnTheSameBaseTakeTurns) {
       {"waits for the other run", 3, 0, 0, std::nullopt, ""},
       {"keyboard break while waiting", 0, 2, 0, 255, "^C"},
       {"stop request while waiting", 0, 2, 15, 143, ""},
+      {"the other run lets go at the end of the wait", 12'000, 0, 0, std::nullopt, ""},
+      // Ten minutes of pauses of 50 ms; nothing is written.
+      {"the other run holds it for the whole wait", 0, 0, 0, 33,
+       ">  Another run holds DISPLAY\\BULLET1.LK$: given up after 10 minutes."},
   };
   for (const Case& c : cases) {
     BulletinFixture f;
@@ -541,6 +583,9 @@ TEST(DisplayPair, RunsOnTheSameBaseTakeTurns) {
     EXPECT_EQ(f.File(f.kPlain), c.status ? "old plain\r\n" : "new\r\n") << c.name;
     EXPECT_EQ(f.platform.fs.files.size(), c.status ? 1u : 2u) << c.name << ": temporaries were left";
     EXPECT_EQ(f.platform.fs.lock_files, std::set<std::string>{f.kLock}) << c.name;
+    if (c.status == 33) {
+      EXPECT_EQ(f.platform.pauses, 12'000) << c.name;
+    }
   }
 }
 

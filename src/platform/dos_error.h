@@ -13,6 +13,7 @@ inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kLockViolation = 33;  // another holder has the lock
+inline constexpr int kFileExists = 80;     // a file that must not be replaced is there
 inline constexpr int kDiskRead = 100;   // a record read short
 inline constexpr int kDiskWrite = 101;  // a write failed or was taken in part
 // The device did not confirm what was written: the run's status when the

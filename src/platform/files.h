@@ -51,13 +51,16 @@ class WritableFile {
   /// Forces what was written to the disk; any failure is dos::kDiskWrite.
   virtual FileStatus Sync() = 0;
   virtual FileStatus Close() = 0;
-  /// Gives the file the permissions of the file `model` that it is to
-  /// replace: on POSIX its mode, and its group where the account may set
-  /// it. Nothing when `model` is no file (none yet, a link, a folder): the
-  /// file keeps what it was made with, the account's umask. Nothing either
-  /// where the system keeps permissions elsewhere (Windows: a new file
-  /// takes its folder's, as the file it replaces did), and where the
-  /// system refuses: the file is written all the same.
+  /// Gives the file, made 0600 on POSIX, its final permissions: those of
+  /// the regular file `model` that it is to replace, a name in the folder
+  /// it was made in (its mode without set-id or sticky bits, and its owner
+  /// and group where the account may set them; where the group cannot be
+  /// set, no group bit beyond what the umask gives). Where `model` is no
+  /// regular file (none yet, a link, a pipe, a folder), what the account's
+  /// umask gives a new file. Nothing where the system keeps permissions
+  /// elsewhere (Windows: a new file takes its folder's, as the file it
+  /// replaces did), nor where the system refuses: the file is written all
+  /// the same.
   virtual void TakePermissionsOf([[maybe_unused]] const std::string& model) {}
 };
 
@@ -76,6 +79,44 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+/// A folder found once, for the calls that a run makes in it: each names a
+/// file by its last name alone and finds it in this folder, whatever
+/// changes in the folder's parents meanwhile (on POSIX a descriptor of the
+/// folder; elsewhere the folder's path as found). Only a regular file is
+/// read, kept or replaced through it: a link is never followed and no open
+/// waits for a pipe or a device.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+  /// Opens the regular file `name` to read. A link, a pipe, a device or a
+  /// folder in its place is not read: dos::kAccessDenied, as a refused open.
+  virtual FileStatus OpenSequential(const std::string& name, std::unique_ptr<SequentialFile>* file) = 0;
+  /// As FileSystem::Create, in this folder.
+  virtual FileStatus Create(const std::string& name, std::unique_ptr<WritableFile>* file) = 0;
+  /// As FileSystem::Remove, in this folder.
+  virtual FileStatus Remove(const std::string& name) = 0;
+  /// As FileSystem::Rename, in this folder.
+  virtual FileStatus Rename(const std::string& from, const std::string& to) = 0;
+  /// As FileSystem::Link, in this folder: a link at `from` is given the
+  /// second name itself, never the file it names.
+  virtual FileStatus Link(const std::string& from, const std::string& to) = 0;
+  /// As FileSystem::CheckReplaceable, in this folder.
+  virtual FileStatus CheckReplaceable(const std::string& name) = 0;
+  /// Whether `name` is a regular file, looked at without opening it: false
+  /// for nothing, a link, a pipe, a device or a folder.
+  virtual bool IsRegularFile(const std::string& name) = 0;
+  /// Forces the folder's names to the disk, as FileSystem::SyncFolderOf.
+  /// Where the folder itself cannot be synced (on POSIX one that may be
+  /// written but not read, or a file system that syncs no folder), the
+  /// whole file system is, through the file `through` in it; a failure of
+  /// both is dos::kDiskWrite.
+  virtual FileStatus Sync(const std::string& through) = 0;
+  /// As FileSystem::TryLock, in this folder.
+  virtual FileStatus TryLock(const std::string& name, std::unique_ptr<FileLock>* lock) = 0;
+  /// As FileSystem::FoundName, for a name in this folder.
+  virtual std::string FoundName(const std::string& name) = 0;
+};
+
 /// The file system, behind one seam so that tests can inject faults.
 class FileSystem {
  public:
@@ -87,7 +128,8 @@ class FileSystem {
   /// open to read and write it meanwhile.
   virtual FileStatus OpenRecords(const std::string& path, NameMatch match,
                                  std::unique_ptr<RecordFile>* file) = 0;
-  /// Creates the file new and empty. Whatever has the name already (a file
+  /// Creates the file new and empty, for the account alone (0600 on POSIX)
+  /// until TakePermissionsOf. Whatever has the name already (a file
   /// left by a run that died, or a link or a pipe that another account of
   /// the folder put there) is removed first, and the file is then made
   /// exclusively, so that nothing is ever written through a link.
@@ -107,12 +149,17 @@ class FileSystem {
   virtual FileStatus CheckReplaceable(const std::string& path) = 0;
   /// Forces the names in the folder of the file `path` to the disk, so
   /// that what was created, renamed or removed there stays after a power
-  /// cut; a failure is dos::kDiskWrite. Where the system gives no way to,
-  /// kOk with nothing done (see each file system).
+  /// cut; a failure is dos::kDiskWrite. Where the folder itself cannot be
+  /// synced, its whole file system is, through the file `path` (POSIX);
+  /// where the system gives no way at all, kOk with nothing done (see each
+  /// file system).
   virtual FileStatus SyncFolderOf(const std::string& path) = 0;
   /// Takes the exclusive advisory lock on `path` without waiting, creating
   /// the lock file empty if there is none (it is never removed, as another
-  /// run may be waiting on it); a link in its place is not followed. kOk
+  /// run may be waiting on it), for the owner and the folder's group alone
+  /// (POSIX: 0600, or 0660 where the folder's group is not the account's
+  /// own); a link, a pipe or a folder in its place is refused, never
+  /// followed nor waited for. kOk
   /// with `*lock` set; dos::kLockViolation while another holder has it;
   /// dos::kInvalidFunction where the file system has no locks at all; any
   /// other failure when the lock file cannot be opened or created.
@@ -123,7 +170,19 @@ class FileSystem {
   /// byte order), `path` with that name; else `path` as it is. The folders
   /// stay as given, since every call finds them as DOS does.
   virtual std::string FoundName(const std::string& path) = 0;
+  /// Whether `path` is a regular file, as Folder::IsRegularFile.
+  virtual bool IsRegularFile(const std::string& path) = 0;
+  /// Finds the folder of the file `path` once, as every call finds it, for
+  /// the calls that follow to work in it (the run's display folder). A
+  /// folder that is not there is dos::kPathNotFound. By default, a folder
+  /// whose calls are this file system's own on the path found.
+  virtual FileStatus OpenFolderOf(const std::string& path, std::unique_ptr<Folder>* folder);
 };
+
+/// A folder whose calls are `fs`'s own, on `prefix` (the folder's path up
+/// to and with its last separator) followed by the name: for a file system
+/// whose calls find the folder the same way each time.
+std::unique_ptr<Folder> NewPathFolder(FileSystem& fs, std::string prefix);
 
 }  // namespace orvanta
 

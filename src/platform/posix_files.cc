@@ -18,7 +18,63 @@
 #include "platform/read_ahead.h"
 
 namespace orvanta {
+
+// An open that a signal breaks off is tried again, unless the signal asks
+// the run to stop: a pipe in a file's place would hold it there for ever.
+int PosixFileCalls::OpenAt(int dir, const char* name, int flags, mode_t mode, int* fd) {
+  do {
+    *fd = ::openat(dir, name, flags | O_CLOEXEC, mode);
+  } while (*fd < 0 && errno == EINTR && !SignalPending());
+  return *fd >= 0 ? 0 : errno;
+}
+
+int PosixFileCalls::StatAt(int dir, const char* name, int flags, struct stat* st) {
+  return ::fstatat(dir, name, st, flags) == 0 ? 0 : errno;
+}
+
+int PosixFileCalls::UnlinkAt(int dir, const char* name) { return ::unlinkat(dir, name, 0) == 0 ? 0 : errno; }
+
+int PosixFileCalls::RenameAt(int from_dir, const char* from, int to_dir, const char* to) {
+  return ::renameat(from_dir, from, to_dir, to) == 0 ? 0 : errno;
+}
+
+int PosixFileCalls::LinkAt(int from_dir, const char* from, int to_dir, const char* to) {
+  return ::linkat(from_dir, from, to_dir, to, 0) == 0 ? 0 : errno;
+}
+
+int PosixFileCalls::Lock(int fd, int operation) { return ::flock(fd, operation) == 0 ? 0 : errno; }
+
+int PosixFileCalls::Sync(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+int PosixFileCalls::SyncFileSystem(int fd) {
+#ifdef __linux__
+  return ::syncfs(fd) == 0 ? 0 : errno;
+#else
+  (void)fd;
+  ::sync();
+  return 0;
+#endif
+}
+
+int PosixFileCalls::ChangeOwner(int fd, uid_t owner, gid_t group) {
+  return ::fchown(fd, owner, group) == 0 ? 0 : errno;
+}
+
+int PosixFileCalls::ChangeMode(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0 ? 0 : errno; }
+
 namespace {
+
+// A folder that may be written but not read still opens, to work in but
+// not to list or sync.
+#ifdef O_PATH
+constexpr int kSearchOnly = O_PATH;
+#else
+constexpr int kSearchOnly = O_RDONLY;
+#endif
+
+// Opened in the display folder: never through a link, never waiting for
+// the other end of a pipe.
+constexpr int kNoLinkNoWait = O_NOFOLLOW | O_NONBLOCK;
 
 // `name` in `folder` (a native folder with its last slash, empty for the
 // current one) as DOS finds it: the exact name when something has it,
@@ -60,15 +116,6 @@ std::string OnDisk(const std::string& dos_path, NameMatch match = NameMatch::kEx
   return FindPath(NativePath(dos_path), match);
 }
 
-FileStatus OpenNative(const std::string& dos_path, NameMatch match, int flags, int* fd) {
-  const std::string path = OnDisk(dos_path, match);
-  do {
-    *fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  } while (*fd < 0 && errno == EINTR && !SignalPending());
-  // A directory opens for reading on POSIX but never on DOS.
-  return *fd >= 0 ? dos::kOk : StatusFromErrno(errno, path);
-}
-
 // An open descriptor, closed once: by Close, or when it goes.
 class Descriptor {
  public:
@@ -92,6 +139,15 @@ class Descriptor {
 // A write that fails is 101 whatever the cause (see dos_error.h); the
 // cause stays beside it.
 FileStatus WriteFailure(int err) { return FileStatus(dos::kDiskWrite, err); }
+
+// The mask of the account's umask, which a file made for the account alone
+// takes when it has no file to follow. Read by setting it back at once:
+// the run is one thread.
+mode_t AccountUmask() {
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  return mask;
+}
 
 class PosixSequentialFile final : public SequentialFile {
  public:
@@ -141,9 +197,20 @@ class PosixRecordFile final : public ReadAheadRecordFile {
   Descriptor fd_;
 };
 
+// The descriptor of a folder found once, shared by the folder and the
+// files made in it, which look up the file they replace there.
+struct FolderDescriptor {
+  FolderDescriptor(int fd, bool readable, std::string native)
+      : fd(fd), readable(readable), native(std::move(native)) {}
+  Descriptor fd;
+  bool readable;       // opened to read: it can be listed and synced
+  std::string native;  // the folder's path as found, with its last slash
+};
+
 class PosixWritableFile final : public WritableFile {
  public:
-  explicit PosixWritableFile(int fd) : fd_(fd) {}
+  PosixWritableFile(PosixFileCalls& calls, int fd, std::shared_ptr<FolderDescriptor> folder)
+      : calls_(calls), fd_(fd), folder_(std::move(folder)) {}
 
   FileStatus Append(std::string_view data) override {
     while (!data.empty()) {
@@ -155,25 +222,42 @@ class PosixWritableFile final : public WritableFile {
     return dos::kOk;
   }
 
-  FileStatus Sync() override { return ::fsync(fd_.get()) == 0 ? dos::kOk : WriteFailure(errno); }
+  FileStatus Sync() override {
+    const int err = calls_.Sync(fd_.get());
+    return err == 0 ? dos::kOk : WriteFailure(err);
+  }
 
   FileStatus Close() override { return fd_.Close(); }
 
-  // The group first, as a change of group may clear mode bits. Only the
-  // permission bits are taken: a set-id bit is no bulletin's.
+  // The owner and group first, as a change of owner clears set-id bits and
+  // may clear others. Only the permission bits are taken: a set-id or
+  // sticky bit is no bulletin's. A refusal of either call leaves the file
+  // as the rest made it: a file system without modes (a FAT or SMB mount)
+  // keeps its own.
   void TakePermissionsOf(const std::string& model) override {
     struct stat st {};
-    if (::lstat(OnDisk(model).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (::fchown(fd_.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
-      // A group the account is not in: the file keeps the account's.
+    const mode_t umask = AccountUmask();
+    if (calls_.StatAt(folder_->fd.get(), model.c_str(), AT_SYMLINK_NOFOLLOW, &st) != 0 || !S_ISREG(st.st_mode)) {
+      calls_.ChangeMode(fd_.get(), 0666 & ~umask);
+      return;
     }
-    if (::fchmod(fd_.get(), st.st_mode & 0777) != 0) {
-      // A file system without modes (a FAT or SMB mount): as it was made.
-    }
+    mode_t mode = st.st_mode & 0777;
+    // Root may keep the owner too; the owner, or a member, the group. A
+    // group the account cannot give is no group the file had: its bits are
+    // only what the umask grants.
+    if (!KeepsOwnerAndGroup(st)) mode = (mode & ~mode_t{S_IRWXG}) | (mode & S_IRWXG & ~umask);
+    calls_.ChangeMode(fd_.get(), mode);
   }
 
  private:
+  bool KeepsOwnerAndGroup(const struct stat& model) {
+    return calls_.ChangeOwner(fd_.get(), model.st_uid, model.st_gid) == 0 ||
+           calls_.ChangeOwner(fd_.get(), static_cast<uid_t>(-1), model.st_gid) == 0;
+  }
+
+  PosixFileCalls& calls_;
   Descriptor fd_;
+  std::shared_ptr<FolderDescriptor> folder_;
 };
 
 // flock rather than fcntl: its lock belongs to the open file, so a second
@@ -187,105 +271,248 @@ class PosixFileLock final : public FileLock {
   Descriptor fd_;
 };
 
-// Opens the lock file for writing, creating it; one left read-only by
-// another user still locks when opened for reading. A link in its place,
-// which another account of the folder may have left, is refused.
-FileStatus OpenLockFile(const std::string& native, int* fd) {
-  *fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (*fd >= 0) return dos::kOk;
-  const int err = errno;
-  // In a folder that may not be written, the one to make it in, the first
-  // refusal is the one to report.
-  if (err == EACCES) *fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  return *fd >= 0 ? dos::kOk : StatusFromErrno(err, native);
-}
-
 // The answers of flock that mean that the file system has no locks (some
 // network and FUSE mounts), rather than that this lock may not be had.
 bool HasNoLocks(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS; }
 
+// A folder found once: every call in it names its file relative to the
+// folder's descriptor.
+class PosixFolder final : public Folder {
+ public:
+  PosixFolder(PosixFileCalls& calls, std::shared_ptr<FolderDescriptor> folder)
+      : calls_(calls), folder_(std::move(folder)) {}
+
+  FileStatus OpenSequential(const std::string& name, std::unique_ptr<SequentialFile>* file) override {
+    int fd = -1;
+    if (FileStatus err = OpenRegular(name, O_RDONLY, &fd); !err.ok()) return err;
+    *file = std::make_unique<PosixSequentialFile>(fd);
+    return dos::kOk;
+  }
+
+  FileStatus Create(const std::string& name, std::unique_ptr<WritableFile>* file) override {
+    if (const int err = calls_.UnlinkAt(dir(), name.c_str()); err != 0 && err != ENOENT) return Refusal(err, name);
+    // Should a link come back between the two calls, the create fails
+    // rather than follow it. For the account alone until its final mode.
+    int fd = -1;
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+    if (const int err = calls_.OpenAt(dir(), name.c_str(), flags, 0600, &fd); err != 0) return Refusal(err, name);
+    *file = std::make_unique<PosixWritableFile>(calls_, fd, folder_);
+    return dos::kOk;
+  }
+
+  FileStatus Remove(const std::string& name) override {
+    const int err = calls_.UnlinkAt(dir(), name.c_str());
+    return err == 0 ? dos::kOk : Refusal(err, name);
+  }
+
+  FileStatus Rename(const std::string& from, const std::string& to) override {
+    return RenameFrom(dir(), from, to);
+  }
+
+  FileStatus Link(const std::string& from, const std::string& to) override { return LinkFrom(dir(), from, to); }
+
+  FileStatus CheckReplaceable(const std::string& name) override {
+    struct stat st {};
+    const int err = calls_.StatAt(dir(), name.c_str(), AT_SYMLINK_NOFOLLOW, &st);
+    if (err != 0) return err == ENOENT ? dos::kOk : Refusal(err, name);
+    return S_ISDIR(st.st_mode) ? FileStatus(dos::kAccessDenied, EISDIR) : dos::kOk;
+  }
+
+  bool IsRegularFile(const std::string& name) override {
+    struct stat st {};
+    return calls_.StatAt(dir(), name.c_str(), AT_SYMLINK_NOFOLLOW, &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  // A rename is in the folder's entries, which reach the disk only when
+  // the folder itself is synced; a folder that cannot be (one that may not
+  // be read, or a file system that syncs no folder: EINVAL) goes to the
+  // disk with the rest of its file system.
+  FileStatus Sync(const std::string& through) override {
+    if (folder_->readable) {
+      const int err = calls_.Sync(dir());
+      if (err == 0) return dos::kOk;
+      if (err != EINVAL) return WriteFailure(err);
+    }
+    int fd = -1;
+    if (const int err = calls_.OpenAt(dir(), through.c_str(), O_RDONLY | kNoLinkNoWait, 0, &fd); err != 0) {
+      return WriteFailure(err);
+    }
+    const Descriptor file(fd);  // closed as it goes: only the sync tells
+    const int err = calls_.SyncFileSystem(fd);
+    return err == 0 ? dos::kOk : WriteFailure(err);
+  }
+
+  FileStatus TryLock(const std::string& name, std::unique_ptr<FileLock>* lock) override {
+    int fd = -1;
+    if (FileStatus err = OpenLockFile(name, &fd); !err.ok()) return err;
+    auto held = std::make_unique<PosixFileLock>(fd);
+    for (;;) {
+      const int err = calls_.Lock(fd, LOCK_EX | LOCK_NB);
+      if (err == 0) break;
+      if (err == EINTR && !SignalPending()) continue;
+      if (err == EWOULDBLOCK) return FileStatus(dos::kLockViolation, err);
+      if (HasNoLocks(err)) return FileStatus(dos::kInvalidFunction, err);
+      return Refusal(err, name);
+    }
+    *lock = std::move(held);
+    return dos::kOk;
+  }
+
+  // A folder that may not be read cannot be listed: its names are taken
+  // as they are.
+  std::string FoundName(const std::string& name) override {
+    struct stat st {};
+    if (name.empty() || calls_.StatAt(dir(), name.c_str(), AT_SYMLINK_NOFOLLOW, &st) != ENOENT) return name;
+    int fd = -1;
+    if (!folder_->readable || calls_.OpenAt(dir(), ".", O_RDONLY | O_DIRECTORY, 0, &fd) != 0) return name;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+      ::close(fd);
+      return name;
+    }
+    std::optional<std::string> best;
+    while (const dirent* entry = ::readdir(d)) {
+      const std::string_view candidate = entry->d_name;
+      if (EqualFoldingCase(candidate, name) && (!best || candidate < *best)) best = std::string(candidate);
+    }
+    ::closedir(d);
+    return best ? *best : name;
+  }
+
+  /// Renames `from`, relative to `from_dir`, to `to` in this folder.
+  FileStatus RenameFrom(int from_dir, const std::string& from, const std::string& to) {
+    const int err = calls_.RenameAt(from_dir, from.c_str(), dir(), to.c_str());
+    return err == 0 ? dos::kOk : Refusal(err, to);
+  }
+
+  /// Gives `from`, relative to `from_dir`, the second name `to` here.
+  FileStatus LinkFrom(int from_dir, const std::string& from, const std::string& to) {
+    const int err = calls_.LinkAt(from_dir, from.c_str(), dir(), to.c_str());
+    return err == 0 ? dos::kOk : Refusal(err, to);
+  }
+
+ private:
+  int dir() const { return folder_->fd.get(); }
+
+  // A refusal of a call on `name` here. The folder is there, so a name
+  // that is not is a file not found.
+  FileStatus Refusal(int err, const std::string& name) const {
+    return err == ENOENT ? FileStatus(dos::kFileNotFound, err) : StatusFromErrno(err, folder_->native + name);
+  }
+
+  // Opens `name` only if it is a regular file: a link is refused, and a
+  // pipe or a device opens without waiting to be found so and closed.
+  FileStatus OpenRegular(const std::string& name, int flags, int* fd) {
+    if (const int err = calls_.OpenAt(dir(), name.c_str(), flags | kNoLinkNoWait, 0, fd); err != 0) {
+      return Refusal(err, name);
+    }
+    return RefuseAllButRegular(fd);
+  }
+
+  FileStatus RefuseAllButRegular(int* fd) {
+    struct stat st {};
+    const int err = calls_.StatAt(*fd, "", AT_EMPTY_PATH, &st);
+    if (err == 0 && S_ISREG(st.st_mode)) return dos::kOk;
+    Descriptor(*fd).Close().Ignore("the kind of file is the failure to report");
+    *fd = -1;
+    if (err != 0) return StatusFromErrno(err, folder_->native);
+    return FileStatus(dos::kAccessDenied, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  }
+
+  // Opens the lock file for writing, making it if there is none; one left
+  // read-only by another account still locks when opened for reading. A
+  // lock file that this account owns is given its mode whatever made it.
+  FileStatus OpenLockFile(const std::string& name, int* fd) {
+    const int flags = O_RDWR | O_CREAT | O_EXCL | kNoLinkNoWait;
+    int err = calls_.OpenAt(dir(), name.c_str(), flags, 0600, fd);
+    if (err == EEXIST) err = calls_.OpenAt(dir(), name.c_str(), O_RDWR | kNoLinkNoWait, 0, fd);
+    // In a folder that may not be written, the one to make it in, the
+    // first refusal is the one to report.
+    if (err == EACCES && calls_.OpenAt(dir(), name.c_str(), O_RDONLY | kNoLinkNoWait, 0, fd) == 0) err = 0;
+    if (err != 0) return Refusal(err, name);
+    if (FileStatus refused = RefuseAllButRegular(fd); !refused.ok()) return refused;
+    GiveLockFileItsMode(*fd);
+    return dos::kOk;
+  }
+
+  // The owner and the folder's group take turns at the bulletin, and only
+  // they may open the lock, whatever the umask: the folder's group where
+  // the account may give it, else the owner alone.
+  void GiveLockFileItsMode(int fd) {
+    struct stat file {}, folder {};
+    if (calls_.StatAt(fd, "", AT_EMPTY_PATH, &file) != 0 || file.st_uid != ::geteuid()) return;
+    if (calls_.StatAt(dir(), "", AT_EMPTY_PATH, &folder) != 0) return;
+    const bool shared = file.st_gid == folder.st_gid ||
+                        calls_.ChangeOwner(fd, static_cast<uid_t>(-1), folder.st_gid) == 0;
+    calls_.ChangeMode(fd, shared ? 0660 : 0600);
+  }
+
+  PosixFileCalls& calls_;
+  std::shared_ptr<FolderDescriptor> folder_;
+};
+
 class PosixFileSystem final : public FileSystem {
  public:
+  explicit PosixFileSystem(PosixFileCalls* calls) : calls_(*calls) {}
+
   FileStatus OpenSequential(const std::string& path, NameMatch match,
-                     std::unique_ptr<SequentialFile>* file) override {
+                            std::unique_ptr<SequentialFile>* file) override {
     int fd = -1;
-    if (FileStatus err = OpenNative(path, match, O_RDONLY, &fd); !err.ok()) return err;
-    if (FileStatus err = RefuseDirectory(fd); !err.ok()) return err;
+    if (FileStatus err = OpenNative(path, match, &fd); !err.ok()) return err;
     *file = std::make_unique<PosixSequentialFile>(fd);
     return dos::kOk;
   }
 
   FileStatus OpenRecords(const std::string& path, NameMatch match, std::unique_ptr<RecordFile>* file) override {
     int fd = -1;
-    if (FileStatus err = OpenNative(path, match, O_RDONLY, &fd); !err.ok()) return err;
-    if (FileStatus err = RefuseDirectory(fd); !err.ok()) return err;
+    if (FileStatus err = OpenNative(path, match, &fd); !err.ok()) return err;
     *file = std::make_unique<PosixRecordFile>(fd);
     return dos::kOk;
   }
 
+  // Each call on a path finds its folder once, as the display folder is.
   FileStatus Create(const std::string& path, std::unique_ptr<WritableFile>* file) override {
-    const std::string native = OnDisk(path);
-    if (::unlink(native.c_str()) != 0 && errno != ENOENT) return StatusFromErrno(errno, native);
-    // Should a link come back between the two calls, the create fails
-    // rather than follow it.
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return StatusFromErrno(errno, native);
-    *file = std::make_unique<PosixWritableFile>(fd);
-    return dos::kOk;
+    return InFolderOf(path, [&](PosixFolder& folder, const std::string& name) { return folder.Create(name, file); });
   }
 
   FileStatus Remove(const std::string& path) override {
-    const std::string native = OnDisk(path);
-    return ::unlink(native.c_str()) == 0 ? dos::kOk : StatusFromErrno(errno, native);
+    return InFolderOf(path, [&](PosixFolder& folder, const std::string& name) { return folder.Remove(name); });
   }
 
   FileStatus Rename(const std::string& from, const std::string& to) override {
-    const std::string native_to = OnDisk(to);
-    if (::rename(OnDisk(from).c_str(), native_to.c_str()) == 0) return dos::kOk;
-    return StatusFromErrno(errno, native_to);
+    return InFolderOf(to, [&](PosixFolder& folder, const std::string& name) {
+      return folder.RenameFrom(AT_FDCWD, OnDisk(from), name);
+    });
   }
 
   FileStatus Link(const std::string& from, const std::string& to) override {
-    const std::string native_to = OnDisk(to);
-    if (::link(OnDisk(from).c_str(), native_to.c_str()) == 0) return dos::kOk;
-    return StatusFromErrno(errno, native_to);
+    return InFolderOf(to, [&](PosixFolder& folder, const std::string& name) {
+      return folder.LinkFrom(AT_FDCWD, OnDisk(from), name);
+    });
   }
 
   FileStatus CheckReplaceable(const std::string& path) override {
-    const std::string native = OnDisk(path);
-    struct stat st {};
-    if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT ? dos::kOk : StatusFromErrno(errno, native);
-    return S_ISDIR(st.st_mode) ? dos::kAccessDenied : dos::kOk;
+    return InFolderOf(path, [&](PosixFolder& folder, const std::string& name) {
+      return folder.CheckReplaceable(name);
+    });
   }
 
-  // A rename is in the folder's entries, which reach the disk only when
-  // the folder itself is synced.
+  bool IsRegularFile(const std::string& path) override {
+    return InFolderOf(path, [&](PosixFolder& folder, const std::string& name) {
+             return folder.IsRegularFile(name) ? dos::kOk : dos::kAccessDenied;
+           }).ok();
+  }
+
+  // A folder that is not there has no names to sync.
   FileStatus SyncFolderOf(const std::string& path) override {
-    const std::string native = OnDisk(path);
-    const std::string folder(FolderPart(native));
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // A folder that may be written but not read cannot be opened to sync;
-    // its entries stand as the system keeps them.
-    if (fd < 0) return errno == EACCES ? dos::kOk : WriteFailure(errno);
-    const Descriptor folder_fd(fd);  // closed as it goes: only the sync tells
-    if (::fsync(fd) == 0) return dos::kOk;
-    // EINVAL: a file system that has no way to sync a folder.
-    return errno == EINVAL ? dos::kOk : WriteFailure(errno);
+    const FileStatus err = InFolderOf(path, [&](PosixFolder& folder, const std::string& name) {
+      return folder.Sync(name);
+    });
+    return err.ok() || err == dos::kDiskWrite ? err : WriteFailure(err.system_code());
   }
 
   FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    const std::string native = OnDisk(path);
-    int fd = -1;
-    if (FileStatus err = OpenLockFile(native, &fd); !err.ok()) return err;
-    auto held = std::make_unique<PosixFileLock>(fd);
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR && !SignalPending()) continue;
-      if (errno == EWOULDBLOCK) return FileStatus(dos::kLockViolation, errno);
-      if (HasNoLocks(errno)) return FileStatus(dos::kInvalidFunction, errno);
-      return StatusFromErrno(errno, native);
-    }
-    *lock = std::move(held);
-    return dos::kOk;
+    return InFolderOf(path, [&](PosixFolder& folder, const std::string& name) { return folder.TryLock(name, lock); });
   }
 
   // The folders as given: every call finds them.
@@ -295,21 +522,69 @@ class PosixFileSystem final : public FileSystem {
     return path.substr(0, FolderPart(NativePath(path)).size()) + FindName(std::string(folder), NamePart(native));
   }
 
+  FileStatus OpenFolderOf(const std::string& path, std::unique_ptr<Folder>* folder) override {
+    std::unique_ptr<PosixFolder> found;
+    if (FileStatus err = FindFolder(path, &found); !err.ok()) return err;
+    *folder = std::move(found);
+    return dos::kOk;
+  }
+
  private:
-  static FileStatus RefuseDirectory(int fd) {
+  // The folder of `path`, found as DOS finds it and opened once: to read
+  // where it may be read, else only to work in.
+  FileStatus FindFolder(const std::string& path, std::unique_ptr<PosixFolder>* folder) {
+    const std::string native(FolderPart(OnDisk(path)));
+    const char* at = native.empty() ? "." : native.c_str();
+    int fd = -1;
+    int err = calls_.OpenAt(AT_FDCWD, at, O_RDONLY | O_DIRECTORY, 0, &fd);
+    const bool readable = err == 0;
+    if (err == EACCES) err = calls_.OpenAt(AT_FDCWD, at, kSearchOnly | O_DIRECTORY, 0, &fd);
+    if (err == ENOENT || err == ENOTDIR) return FileStatus(dos::kPathNotFound, err);
+    if (err != 0) return StatusFromErrno(err, native);
+    *folder = std::make_unique<PosixFolder>(calls_, std::make_shared<FolderDescriptor>(fd, readable, native));
+    return dos::kOk;
+  }
+
+  template <typename Call>
+  FileStatus InFolderOf(const std::string& path, Call call) {
+    std::unique_ptr<PosixFolder> folder;
+    if (FileStatus err = FindFolder(path, &folder); !err.ok()) return err;
+    return call(*folder, std::string(NamePart(NativePath(path))));
+  }
+
+  FileStatus OpenNative(const std::string& dos_path, NameMatch match, int* fd) {
+    const std::string path = OnDisk(dos_path, match);
+    if (const int err = calls_.OpenAt(AT_FDCWD, path.c_str(), O_RDONLY, 0, fd); err != 0) {
+      return StatusFromErrno(err, path);
+    }
+    return RefuseDirectory(fd);
+  }
+
+  // A directory opens for reading on POSIX but never on DOS.
+  static FileStatus RefuseDirectory(int* fd) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      Descriptor(fd).Close().Ignore("the directory is the failure to report");
+    if (::fstat(*fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      Descriptor(*fd).Close().Ignore("the directory is the failure to report");
+      *fd = -1;
       return FileStatus(dos::kAccessDenied, EISDIR);
     }
     return dos::kOk;
   }
+
+  PosixFileCalls& calls_;
 };
 
 }  // namespace
 
 std::string NativePath(std::string_view dos_path) { return WithSlashes(dos_path); }
 
-std::unique_ptr<FileSystem> NewPosixFileSystem() { return std::make_unique<PosixFileSystem>(); }
+std::unique_ptr<FileSystem> NewPosixFileSystem() {
+  static PosixFileCalls system_calls;
+  return NewPosixFileSystem(&system_calls);
+}
+
+std::unique_ptr<FileSystem> NewPosixFileSystem(PosixFileCalls* calls) {
+  return std::make_unique<PosixFileSystem>(calls);
+}
 
 }  // namespace orvanta

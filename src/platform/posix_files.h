@@ -1,6 +1,9 @@
 #ifndef ORVANTA_PLATFORM_POSIX_FILES_H_
 #define ORVANTA_PLATFORM_POSIX_FILES_H_
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,8 +12,41 @@
 
 namespace orvanta {
 
+/// The system calls that the file system makes in a folder, behind one
+/// seam so that a test can fail any of them with the errno it chooses, or
+/// act between two of them, while the rest stays real. Each is the call of
+/// that name and gives its errno, 0 for success.
+class PosixFileCalls {
+ public:
+  virtual ~PosixFileCalls() = default;
+  /// openat; `*fd` is the new descriptor, or -1 on a failure.
+  virtual int OpenAt(int dir, const char* name, int flags, mode_t mode, int* fd);
+  /// fstatat.
+  virtual int StatAt(int dir, const char* name, int flags, struct stat* st);
+  /// unlinkat of a file.
+  virtual int UnlinkAt(int dir, const char* name);
+  /// renameat.
+  virtual int RenameAt(int from_dir, const char* from, int to_dir, const char* to);
+  /// linkat, which gives a link the second name itself.
+  virtual int LinkAt(int from_dir, const char* from, int to_dir, const char* to);
+  /// flock.
+  virtual int Lock(int fd, int operation);
+  /// fsync.
+  virtual int Sync(int fd);
+  /// syncfs: the whole file system of `fd`.
+  virtual int SyncFileSystem(int fd);
+  /// fchown.
+  virtual int ChangeOwner(int fd, uid_t owner, gid_t group);
+  /// fchmod.
+  virtual int ChangeMode(int fd, mode_t mode);
+};
+
 /// The real file system of a POSIX machine.
 std::unique_ptr<FileSystem> NewPosixFileSystem();
+
+/// The same file system, making its calls in a folder through `calls`,
+/// which must outlive it.
+std::unique_ptr<FileSystem> NewPosixFileSystem(PosixFileCalls* calls);
 
 /// A configuration path in the machine's form: backslashes become slashes.
 std::string NativePath(std::string_view dos_path);

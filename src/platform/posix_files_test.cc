@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -238,19 +240,21 @@ TEST(PosixFiles, ACreateWritesThroughNothingLeftInItsPlace) {
   }
 }
 
-// A new file takes the permission bits and the group of the file it is to
-// replace, whatever the umask; with no file to follow (none yet, a link)
-// it keeps the umask's. The group can be given only by an account in it,
-// or by root.
+// A new file is made for the account alone and then takes the permission
+// bits, the owner and the group of the file it is to replace, looked up in
+// the folder it was made in, whatever the umask; no set-id or sticky bit.
+// With no regular file to follow (none yet, a link) it takes the umask's.
+// The group can be given only by an account in it, or by root, who gives
+// the owner too.
 TEST(PosixFiles, ANewFileTakesThePermissionsOfTheFileItReplaces) {
   constexpr int kNone = -1, kLink = -2;
   const struct {
     int model;  // the mode of the file replaced, or kNone, kLink
     mode_t made;
-  } cases[] = {{0640, 0640}, {0604, 0604}, {0664, 0664}, {0600, 0600},
-               {04755, 0755},  // no set-id bit for a bulletin
-               {kNone, 0600},  {kLink, 0600}};
+  } cases[] = {{0640, 0640}, {0604, 0604}, {0664, 0664}, {0600, 0600}, {04755, 0755},
+               {02775, 0775}, {01777, 0777}, {kNone, 0600},  {kLink, 0600}};
   const mode_t umask_before = ::umask(077);
+  const bool root = ::geteuid() == 0;
   for (const auto& c : cases) {
     ScratchDir dir;
     const std::string model = dir / "BULLET1.BBS";
@@ -261,23 +265,279 @@ TEST(PosixFiles, ANewFileTakesThePermissionsOfTheFileItReplaces) {
     } else if (c.model != kNone) {
       dir.Write("BULLET1.BBS", "old");
       ::chmod(model.c_str(), static_cast<mode_t>(c.model));
-      if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(model.c_str(), static_cast<uid_t>(-1), 65534), 0);
+      if (root) {
+        ASSERT_EQ(::chown(model.c_str(), 65534, 65534), 0);
       }
     }
     auto files = NewPosixFileSystem();
     std::unique_ptr<WritableFile> out;
     ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk);
-    out->TakePermissionsOf(model);
-    EXPECT_EQ(out->Close(), dos::kOk);
     struct stat made {};
     ASSERT_EQ(::stat((dir / "BULLET1.BB$").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0600u) << "model " << std::oct << c.model << ": made wider than the account's";
+    out->TakePermissionsOf("BULLET1.BBS");
+    EXPECT_EQ(out->Close(), dos::kOk);
+    ASSERT_EQ(::stat((dir / "BULLET1.BB$").c_str(), &made), 0);
     EXPECT_EQ(made.st_mode & 07777, c.made) << "model " << std::oct << c.model;
-    if (c.model >= 0 && ::geteuid() == 0) {
-      EXPECT_EQ(made.st_gid, 65534u) << "model " << std::oct << c.model;
+    if (c.model >= 0 && root) {
+      EXPECT_EQ(made.st_uid, 65534u) << "model " << std::oct << c.model << ": the owner was not kept";
+      EXPECT_EQ(made.st_gid, 65534u) << "model " << std::oct << c.model << ": the group was not kept";
     }
   }
   ::umask(umask_before);
+}
+
+// The system calls of a real file system, with a test's hand on some.
+class ScriptedCalls : public PosixFileCalls {
+ public:
+  std::function<int(int fd, int operation)> lock;
+  std::function<int(int fd)> sync;
+  std::function<int(int fd)> sync_file_system;
+  std::function<int(int dir, const char* name)> after_unlink;
+  bool refuse_owner = false;
+  std::vector<mode_t> created_modes;  // of every open that may create
+
+  int OpenAt(int dir, const char* name, int flags, mode_t mode, int* fd) override {
+    if (flags & O_CREAT) created_modes.push_back(mode);
+    return PosixFileCalls::OpenAt(dir, name, flags, mode, fd);
+  }
+  int UnlinkAt(int dir, const char* name) override {
+    const int err = PosixFileCalls::UnlinkAt(dir, name);
+    if (after_unlink) after_unlink(dir, name);
+    return err;
+  }
+  int Lock(int fd, int operation) override { return lock ? lock(fd, operation) : PosixFileCalls::Lock(fd, operation); }
+  int Sync(int fd) override { return sync ? sync(fd) : PosixFileCalls::Sync(fd); }
+  int SyncFileSystem(int fd) override {
+    return sync_file_system ? sync_file_system(fd) : PosixFileCalls::SyncFileSystem(fd);
+  }
+  int ChangeOwner(int fd, uid_t owner, gid_t group) override {
+    return refuse_owner ? EPERM : PosixFileCalls::ChangeOwner(fd, owner, group);
+  }
+};
+
+bool IsFolder(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Where the group of the file replaced cannot be given (a group the run's
+// account is not in), the new file takes no group bit that the umask does
+// not grant, as the group it has instead never had them.
+TEST(PosixFiles, AGroupThatCannotBeGivenGetsNoBitsBeyondTheUmask) {
+  const struct {
+    mode_t model;
+    mode_t umask;
+    mode_t made;
+  } cases[] = {{0664, 022, 0644}, {0664, 077, 0604}, {0660, 002, 0660}, {0644, 022, 0644}};
+  for (const auto& c : cases) {
+    const mode_t umask_before = ::umask(c.umask);
+    ScratchDir dir;
+    dir.Write("BULLET1.BBS", "old");
+    ::chmod((dir / "BULLET1.BBS").c_str(), c.model);
+    ScriptedCalls calls;
+    calls.refuse_owner = true;
+    auto files = NewPosixFileSystem(&calls);
+    std::unique_ptr<WritableFile> out;
+    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk);
+    out->TakePermissionsOf("BULLET1.BBS");
+    EXPECT_EQ(out->Close(), dos::kOk);
+    struct stat made {};
+    ASSERT_EQ(::stat((dir / "BULLET1.BB$").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, c.made) << "model " << std::oct << c.model << ", umask " << c.umask;
+    ::umask(umask_before);
+  }
+}
+
+// The permissions are those of the file in the display folder as found,
+// whatever case the configuration gives the folder.
+TEST(PosixFiles, ThePermissionsComeFromTheFolderAsFound) {
+  ScratchDir dir;
+  dir.Write("display/BULLET1.BBS", "old");
+  if (stdfs::exists(dir / "DISPLAY")) GTEST_SKIP() << "this file system ignores the case of names";
+  ::chmod((dir / "display/BULLET1.BBS").c_str(), 0640);
+  const mode_t umask_before = ::umask(077);
+  auto files = NewPosixFileSystem();
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(files->OpenFolderOf(dir.path() + "\\DISPLAY\\BULLET1.LK$", &folder), dos::kOk);
+  std::unique_ptr<WritableFile> out;
+  ASSERT_EQ(folder->Create("BULLET1.BB$", &out), dos::kOk);
+  out->TakePermissionsOf("BULLET1.BBS");
+  EXPECT_EQ(out->Close(), dos::kOk);
+  struct stat made {};
+  ASSERT_EQ(::stat((dir / "display/BULLET1.BB$").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0640u);
+  ::umask(umask_before);
+}
+
+// Every file the run makes in the folder (the temporaries, the backup, the
+// lock file) is made for the account alone; the lock file then opens to
+// the folder's group at most, whatever the umask, never to others.
+TEST(PosixFiles, FilesAreMadeForTheAccountAloneAndTheLockForTheFolderAtMost) {
+  const mode_t umask_before = ::umask(0);
+  ScratchDir dir;
+  ScriptedCalls calls;
+  auto files = NewPosixFileSystem(&calls);
+  std::unique_ptr<WritableFile> out;
+  ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk);
+  std::unique_ptr<FileLock> lock;
+  ASSERT_EQ(files->TryLock(dir / "BULLET1.LK$", &lock), dos::kOk);
+  EXPECT_EQ(calls.created_modes, (std::vector<mode_t>{0600, 0600}));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "BULLET1.LK$").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u) << "the folder's group, which it has";
+  lock.reset();
+
+  // A lock file left wider by an earlier run of this account is narrowed.
+  ::chmod((dir / "BULLET1.LK$").c_str(), 0666);
+  ASSERT_EQ(files->TryLock(dir / "BULLET1.LK$", &lock), dos::kOk);
+  ASSERT_EQ(::stat((dir / "BULLET1.LK$").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  lock.reset();
+
+  // A folder of a group that the account cannot give its lock file: the
+  // owner alone.
+  if (::geteuid() == 0) {
+    ScratchDir other;
+    ASSERT_EQ(::chown(other.path().c_str(), static_cast<uid_t>(-1), 65534), 0);
+    calls.refuse_owner = true;
+    ASSERT_EQ(files->TryLock(other / "BULLET1.LK$", &lock), dos::kOk);
+    ASSERT_EQ(::stat((other / "BULLET1.LK$").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "a group not the folder's";
+    lock.reset();
+  }
+  ::umask(umask_before);
+}
+
+// Each answer of flock: held by another, no locks on this file system (the
+// run goes on without one), a cut-short call tried again, and any other a
+// refusal.
+TEST(PosixFiles, EachLockAnswerHasItsMeaning) {
+  const struct {
+    std::vector<int> answers;  // one for each call, in turn
+    int dos;
+  } cases[] = {
+      {{0}, dos::kOk},
+      {{EWOULDBLOCK}, dos::kLockViolation},
+      {{ENOLCK}, dos::kInvalidFunction},
+      {{EOPNOTSUPP}, dos::kInvalidFunction},
+      {{ENOSYS}, dos::kInvalidFunction},
+      {{EINTR, 0}, dos::kOk},
+      {{EIO}, dos::kAccessDenied},
+      {{EBADF}, dos::kAccessDenied},
+      {{EINVAL}, dos::kAccessDenied},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    ScriptedCalls calls;
+    std::size_t call = 0;
+    calls.lock = [&](int, int) { return c.answers.at(std::min(call++, c.answers.size() - 1)); };
+    std::unique_ptr<FileLock> lock;
+    const FileStatus status = NewPosixFileSystem(&calls)->TryLock(dir / "BULLET1.LK$", &lock);
+    EXPECT_EQ(status, c.dos) << "errno " << c.answers.front();
+    EXPECT_EQ(lock != nullptr, c.dos == dos::kOk) << "errno " << c.answers.front();
+  }
+}
+
+// The folder's names reach the disk by the folder's own sync, or, where
+// the file system syncs no folder (EINVAL), by a sync of the whole file
+// system through the file; a failure of the way taken is a failed write.
+TEST(PosixFiles, AFolderThatCannotBeSyncedSaysSo) {
+  const struct {
+    const char* name;
+    int folder_sync;
+    int file_system_sync;
+    int dos;
+    int file_system_syncs;
+  } cases[] = {
+      {"the folder synced", 0, EIO, dos::kOk, 0},
+      {"the folder's sync failing", EIO, 0, dos::kDiskWrite, 0},
+      {"no folder sync here: the file system's", EINVAL, 0, dos::kOk, 1},
+      {"no folder sync here, the file system's failing", EINVAL, EIO, dos::kDiskWrite, 1},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Write("BULLET1.BBS", "");
+    ScriptedCalls calls;
+    calls.sync = [&](int fd) { return IsFolder(fd) ? c.folder_sync : 0; };
+    int syncs = 0;
+    calls.sync_file_system = [&](int) { return ++syncs, c.file_system_sync; };
+    EXPECT_EQ(NewPosixFileSystem(&calls)->SyncFolderOf(dir / "BULLET1.BBS"), c.dos) << c.name;
+    EXPECT_EQ(syncs, c.file_system_syncs) << c.name;
+  }
+}
+
+// A link that another account puts in the gap between the unlink of a
+// create and its open is not followed: the create fails, and what the
+// link names is neither made nor changed.
+TEST(PosixFiles, ALinkPutInTheGapOfACreateIsNotFollowed) {
+  ScratchDir dir;
+  dir.Write("elsewhere", "kept");
+  ScriptedCalls calls;
+  calls.after_unlink = [&](int folder, const char* name) {
+    const std::string target = std::string(name) == "BULLET1.BB$" ? dir / "elsewhere" : dir / "nothing";
+    return ::symlinkat(target.c_str(), folder, name);
+  };
+  auto files = NewPosixFileSystem(&calls);
+  std::unique_ptr<WritableFile> out;
+  EXPECT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kAccessDenied);
+  EXPECT_EQ(out, nullptr);
+  std::ifstream in(dir / "elsewhere");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  EXPECT_EQ(files->Create(dir / "BULLET1.CL$", &out), dos::kAccessDenied);
+  EXPECT_FALSE(stdfs::exists(dir / "nothing")) << "made through the link";
+}
+
+// A folder found once stays the folder of every later call: one swapped
+// for another of the same name, or for a link, between two calls splits
+// nothing.
+TEST(PosixFiles, TheFolderIsFoundOnceForEveryLaterCall) {
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDir&)> swap;
+  } cases[] = {
+      {"a folder of the same name",
+       [](const ScratchDir& d) { stdfs::create_directory(d / "DISPLAY"); }},
+      {"a link to another folder",
+       [](const ScratchDir& d) {
+         stdfs::create_directory(d / "ELSEWHERE");
+         stdfs::create_directory_symlink(d / "ELSEWHERE", d / "DISPLAY");
+       }},
+      {"a folder in another case", [](const ScratchDir& d) { stdfs::create_directory(d / "display"); }},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Write("DISPLAY/BULLET1.BBS", "old");
+    auto files = NewPosixFileSystem();
+    std::unique_ptr<Folder> folder;
+    ASSERT_EQ(files->OpenFolderOf(dir.path() + "\\DISPLAY\\BULLET1.LK$", &folder), dos::kOk) << c.name;
+    std::unique_ptr<FileLock> lock;
+    ASSERT_EQ(folder->TryLock("BULLET1.LK$", &lock), dos::kOk) << c.name;
+    stdfs::rename(dir / "DISPLAY", dir / "FOUND");
+    c.swap(dir);
+
+    std::unique_ptr<WritableFile> out;
+    ASSERT_EQ(folder->Create("BULLET1.BB$", &out), dos::kOk) << c.name;
+    EXPECT_EQ(out->Close(), dos::kOk) << c.name;
+    EXPECT_EQ(folder->CheckReplaceable("BULLET1.BBS"), dos::kOk) << c.name;
+    EXPECT_TRUE(folder->IsRegularFile("BULLET1.BBS")) << c.name;
+    EXPECT_EQ(folder->Link("BULLET1.BBS", "BULLET1.BK$"), dos::kOk) << c.name;
+    EXPECT_EQ(folder->Rename("BULLET1.BB$", "BULLET1.BBS"), dos::kOk) << c.name;
+    EXPECT_EQ(folder->Remove("BULLET1.BK$"), dos::kOk) << c.name;
+    EXPECT_EQ(folder->Sync("BULLET1.BBS"), dos::kOk) << c.name;
+    std::unique_ptr<SequentialFile> in;
+    ASSERT_EQ(folder->OpenSequential("BULLET1.BBS", &in), dos::kOk) << c.name;
+    EXPECT_EQ(ReadAll(*in), "") << c.name << ": not the new file";
+
+    std::vector<std::string> found, elsewhere;
+    for (const auto& entry : stdfs::directory_iterator(dir / "FOUND")) found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"BULLET1.BBS", "BULLET1.LK$"})) << c.name;
+    for (const char* other : {"DISPLAY", "ELSEWHERE", "display"}) {
+      if (!stdfs::is_directory(dir / other)) continue;
+      EXPECT_TRUE(stdfs::is_empty(dir / other)) << c.name << ": " << other << " was written";
+    }
+  }
 }
 
 // DOS never opens a directory as a file, whichever way it is asked.
@@ -353,23 +613,30 @@ TEST(PosixFiles, EachFailureKeepsTheSystemsOwnCode) {
       << "statuses are the same failure when the run reports the same number";
 }
 
-// Runs `probe` and gives back the numbers it returns: directly, or, when the
-// tests run as root (who may write to any file), in a child process that
-// has become the unprivileged "nobody", with `dir` handed to that user.
-// Empty when the child could not drop its privileges.
+// What AsOrdinaryUser gives for a probe that was still waiting after ten
+// seconds, in an open of a pipe say.
+constexpr int kHung = -999;
+
+// Runs `probe` in a child process and gives back the numbers it returns,
+// or {kHung}: as this account or, when the tests run as root (who may
+// write to any file), as the unprivileged "nobody", with `dir` handed to
+// that user. Empty when the child could not drop its privileges.
 std::vector<int> AsOrdinaryUser(const ScratchDir& dir, const std::function<std::vector<int>()>& probe) {
-  if (::geteuid() != 0) return probe();
   constexpr uid_t kNobody = 65534;
-  ::lchown(dir.path().c_str(), kNobody, kNobody);
-  for (const auto& entry : stdfs::recursive_directory_iterator(dir.path())) {
-    ::lchown(entry.path().c_str(), kNobody, kNobody);
+  const bool drop = ::geteuid() == 0;
+  if (drop) {
+    ::lchown(dir.path().c_str(), kNobody, kNobody);
+    for (const auto& entry : stdfs::recursive_directory_iterator(dir.path())) {
+      ::lchown(entry.path().c_str(), kNobody, kNobody);
+    }
   }
   int fds[2];
   if (::pipe(fds) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
+    if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(1);
+    ::alarm(10);
     const std::vector<int> numbers = probe();
     const auto bytes = static_cast<ssize_t>(numbers.size() * sizeof(int));
     ::_exit(::write(fds[1], numbers.data(), static_cast<std::size_t>(bytes)) == bytes ? 0 : 1);
@@ -383,6 +650,7 @@ std::vector<int> AsOrdinaryUser(const ScratchDir& dir, const std::function<std::
   ::close(fds[0]);
   int status = 0;
   if (pid > 0) ::waitpid(pid, &status, 0);
+  if (pid > 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return {kHung};
   return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? numbers : std::vector<int>{};
 }
 
@@ -452,23 +720,69 @@ TEST(PosixFiles, LinksAndReplaceableTargets) {
 }
 
 // The folder of a file is synced, with a backslash as with a slash; one
-// that may be written but not read cannot be opened to sync, which is no
-// failure of the run.
+// that may be written but not read cannot be opened to sync, and its
+// names go to the disk with its whole file system, through the file.
 TEST(PosixFiles, SyncsTheFolderOfAFile) {
   ScratchDir dir;
   dir.Write("DISPLAY/BULLET1.BBS", "");
-  stdfs::create_directories(dir / "DROPBOX");
+  dir.Write("DROPBOX/BULLET1.BBS", "");
   ::chmod((dir / "DROPBOX").c_str(), 0300);
   const std::vector<int> numbers = AsOrdinaryUser(dir, [&dir] {
-    auto files = NewPosixFileSystem();
-    return std::vector<int>{files->SyncFolderOf(dir / "DISPLAY/BULLET1.BBS").number(),
-                            files->SyncFolderOf(dir / "DISPLAY\\BULLET1.BBS").number(),
-                            files->SyncFolderOf(dir / "DROPBOX/BULLET1.BBS").number(),
-                            files->SyncFolderOf(dir / "NODISPLAY/BULLET1.BBS").number()};
+    ScriptedCalls calls;
+    int file_system_syncs = 0;
+    calls.sync_file_system = [&](int fd) { return ++file_system_syncs, calls.PosixFileCalls::SyncFileSystem(fd); };
+    auto files = NewPosixFileSystem(&calls);
+    std::vector<int> numbers{files->SyncFolderOf(dir / "DISPLAY/BULLET1.BBS").number(),
+                             files->SyncFolderOf(dir / "DISPLAY\\BULLET1.BBS").number(), file_system_syncs};
+    numbers.push_back(files->SyncFolderOf(dir / "DROPBOX/BULLET1.BBS").number());
+    numbers.push_back(file_system_syncs);
+    numbers.push_back(files->SyncFolderOf(dir / "NODISPLAY/BULLET1.BBS").number());
+    return numbers;
   });
   if (numbers.empty()) GTEST_SKIP() << "running as root, with no way to drop to an ordinary user";
-  EXPECT_EQ(numbers, (std::vector<int>{dos::kOk, dos::kOk, dos::kOk, dos::kDiskWrite}));
+  EXPECT_EQ(numbers, (std::vector<int>{dos::kOk, dos::kOk, 0, dos::kOk, 1, dos::kDiskWrite}))
+      << "two folders synced, none by the file system; the write-only one, by the file system; a missing one";
   EXPECT_EQ(NewPosixFileSystem()->SyncFolderOf("BULLET1.BBS"), dos::kOk) << "the current folder";
+}
+
+// In the display folder only a regular file is read or locked: a link, a
+// pipe (even one that another account made read-only, where a run would
+// wait in the open), a folder or a device in its place is refused with the
+// number of a refused open, at once, and what a link names is not read.
+TEST(PosixFiles, OnlyARegularFileIsReadOrLockedInTheFolder) {
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDir&, const std::string&)> put;
+  } kinds[] = {
+      {"a regular file", [](const ScratchDir& d, const std::string& at) { d.Write(at, ""); }},
+      {"a link to a file",
+       [](const ScratchDir& d, const std::string& at) { stdfs::create_symlink(d / "PRIVATE", d / at); }},
+      {"a link to a device",
+       [](const ScratchDir& d, const std::string& at) { stdfs::create_symlink("/dev/zero", d / at); }},
+      {"a pipe", [](const ScratchDir& d, const std::string& at) { ::mkfifo((d / at).c_str(), 0444); }},
+      {"a folder", [](const ScratchDir& d, const std::string& at) { stdfs::create_directory(d / at); }},
+  };
+  for (const auto& kind : kinds) {
+    ScratchDir dir;
+    dir.Write("PRIVATE", "private");
+    ::chmod((dir / "PRIVATE").c_str(), 0600);
+    kind.put(dir, "BULLET1.BBS");
+    kind.put(dir, "BULLET1.LK$");
+    const std::vector<int> numbers = AsOrdinaryUser(dir, [&dir] {
+      auto files = NewPosixFileSystem();
+      std::unique_ptr<Folder> folder;
+      if (!files->OpenFolderOf(dir / "BULLET1.LK$", &folder).ok()) return std::vector<int>{};
+      std::unique_ptr<SequentialFile> in;
+      std::unique_ptr<FileLock> lock;
+      return std::vector<int>{folder->OpenSequential("BULLET1.BBS", &in).number(),
+                              folder->IsRegularFile("BULLET1.BBS"),
+                              folder->TryLock("BULLET1.LK$", &lock).number()};
+    });
+    if (numbers.empty()) GTEST_SKIP() << "running as root, with no way to drop to an ordinary user";
+    const bool regular = std::string(kind.name) == "a regular file";
+    const int refused = regular ? dos::kOk : dos::kAccessDenied;
+    EXPECT_EQ(numbers, (std::vector<int>{refused, regular, refused})) << kind.name << ": read, regular, lock";
+  }
 }
 
 // The lock belongs to the open lock file, so it holds off a second taker

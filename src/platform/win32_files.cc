@@ -343,6 +343,13 @@ class Win32FileSystem final : public FileSystem {
     return dos::kOk;
   }
 
+  // A reparse point (a link, a junction), a device or a folder is not.
+  bool IsRegularFile(const std::string& path) override {
+    const DWORD attributes = calls_.Attributes(WidePath(path));
+    constexpr DWORD kNotRegular = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotRegular) == 0;
+  }
+
   // A file whose name differs only in case is the same file here.
   std::string FoundName(const std::string& path) override { return path; }
 

@@ -212,6 +212,7 @@ FileStatus FakeFileSystem::Create(const std::string& dos_path, std::unique_ptr<W
   if (!DirectoryExists(path)) return dos::kPathNotFound;
   if (FileStatus err = FaultFor(open_errors, path); !err.ok()) return err;
   if (read_only.count(path) != 0) return dos::kAccessDenied;
+  specials.erase(path);
   files[path].clear();
   *file = std::make_unique<FakeWritableFile>(this, path);
   return dos::kOk;
@@ -221,7 +222,7 @@ FileStatus FakeFileSystem::Remove(const std::string& dos_path) {
   const std::string path = FakePath(dos_path);
   Note("remove", path);
   if (FileStatus err = FaultFor(remove_errors, path); !err.ok()) return err;
-  if (files.erase(path) == 0) return MissingError(path);
+  if (files.erase(path) + specials.erase(path) == 0) return MissingError(path);
   return dos::kOk;
 }
 
@@ -231,9 +232,15 @@ FileStatus FakeFileSystem::Rename(const std::string& dos_from, const std::string
   Note("rename", to);
   if (FileStatus err = FaultFor(rename_errors, to); !err.ok()) return err;
   if (FileStatus err = FaultFor(rename_from_errors, from); !err.ok()) return err;
+  if (directories.count(to) != 0) return dos::kAccessDenied;
+  if (specials.erase(from) != 0) {
+    files.erase(to);
+    specials.insert(to);
+    return dos::kOk;
+  }
   const auto it = files.find(from);
   if (it == files.end()) return MissingError(from);
-  if (directories.count(to) != 0) return dos::kAccessDenied;
+  specials.erase(to);
   std::string contents = std::move(it->second);
   files.erase(it);
   files[to] = std::move(contents);
@@ -245,9 +252,13 @@ FileStatus FakeFileSystem::Link(const std::string& dos_from, const std::string& 
   const std::string to = FakePath(dos_to);
   Note("link", to);
   if (FileStatus err = FaultFor(link_errors, to); !err.ok()) return err;
+  if (files.count(to) != 0 || specials.count(to) != 0 || directories.count(to) != 0) return dos::kAccessDenied;
+  if (specials.count(from) != 0) {
+    specials.insert(to);
+    return dos::kOk;
+  }
   const auto it = files.find(from);
   if (it == files.end()) return MissingError(from);
-  if (files.count(to) != 0 || directories.count(to) != 0) return dos::kAccessDenied;
   // Nothing writes to a linked file, so a copy behaves as a second name.
   files[to] = it->second;
   return dos::kOk;
@@ -257,6 +268,10 @@ FileStatus FakeFileSystem::CheckReplaceable(const std::string& dos_path) {
   const std::string path = FakePath(dos_path);
   Note("check", path);
   return directories.count(path) != 0 ? dos::kAccessDenied : dos::kOk;
+}
+
+bool FakeFileSystem::IsRegularFile(const std::string& dos_path) {
+  return files.count(FakePath(dos_path)) != 0;
 }
 
 FileStatus FakeFileSystem::SyncFolderOf(const std::string& dos_path) {

@@ -25,6 +25,10 @@ class FakeFileSystem final : public FileSystem {
   std::map<std::string, std::string> files;
   /// Directories that exist besides the current one.
   std::set<std::string> directories;
+  /// Names that hold no regular file (a link or a pipe that another
+  /// account put there): never opened nor read, taken by a rename or a
+  /// link as themselves, and removed by Create and Remove.
+  std::set<std::string> specials;
 
   /// Faults by path, each a DOS failure number.
   std::map<std::string, int> open_errors;    // open, create
@@ -95,6 +99,7 @@ class FakeFileSystem final : public FileSystem {
   FileStatus Rename(const std::string& from, const std::string& to) override;
   FileStatus Link(const std::string& from, const std::string& to) override;
   FileStatus CheckReplaceable(const std::string& path) override;
+  bool IsRegularFile(const std::string& path) override;
   FileStatus SyncFolderOf(const std::string& path) override;
   FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override;
   /// Folds the case of the last name among the files and the lock files;
