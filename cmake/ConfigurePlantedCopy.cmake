@@ -32,7 +32,9 @@ else()
   message(FATAL_ERROR "PLANT must be sources or includes, not \"${PLANT}\"")
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${copy} -B ${WORK_DIR}/build -G Ninja
+# The copy is no git clone, so its date is given.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=86400
+                        ${CMAKE_COMMAND} -S ${copy} -B ${WORK_DIR}/build -G Ninja
                         -DORVANTA_TESTS=OFF -DORVANTA_BENCH=OFF
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -7,11 +7,26 @@
 set(ORVANTA_MAINTAINER "The ORVANTA Developers <orvanta@example.org>"
     CACHE STRING "The packages' maintainer, name and mail address")
 
-# The changelog's latest entry names the version being packaged.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog changelog_head LIMIT_COUNT 1)
-if(NOT changelog_head MATCHES "^orvanta \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/changelog does not begin with an entry for ${PROJECT_VERSION}: ${changelog_head}")
+# The changelog's newest entry is the version being built, dated as the
+# build is (cmake/SourceDate.cmake): packaging/changelog leaves both to the
+# build, which writes them where it writes the program's version. The
+# release holds that entry as its release note.
+set(ORVANTA_CHANGELOG ${CMAKE_BINARY_DIR}/changelog)
+string(TIMESTAMP ORVANTA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${ORVANTA_CHANGELOG} @ONLY)
+file(READ ${ORVANTA_CHANGELOG} changelog)
+string(FIND "${changelog}" "\n -- " trailer)
+if(NOT changelog MATCHES "^orvanta \\(${PROJECT_VERSION}\\) " OR trailer EQUAL -1)
+  message(FATAL_ERROR "packaging/changelog does not begin with an entry for ${PROJECT_VERSION}")
 endif()
+# The entry ends with its trailer line, the first line that begins " -- ".
+string(SUBSTRING "${changelog}" ${trailer} -1 trailer_on)
+string(REGEX MATCH "^\n[^\n]*\n" trailer_line "${trailer_on}")
+string(LENGTH "${trailer_line}" trailer_length)
+math(EXPR entry_length "${trailer} + ${trailer_length}")
+string(SUBSTRING "${changelog}" 0 ${entry_length} newest_entry)
+file(WRITE ${CMAKE_BINARY_DIR}/release-note.txt.new "${newest_entry}")
+configure_file(${CMAKE_BINARY_DIR}/release-note.txt.new ${CMAKE_BINARY_DIR}/release-note.txt COPYONLY)
 
 find_program(GZIP_PROGRAM gzip)
 find_program(MANDOC_PROGRAM mandoc)
@@ -77,7 +92,7 @@ else()
   # The manual page and the changelog compressed, as man and dpkg expect.
   if(GZIP_PROGRAM)
     orvanta_install_made(orvanta.1.gz ${ORVANTA_MANUAL} ${CMAKE_INSTALL_MANDIR}/man1 COMMAND ${GZIP_PROGRAM} -9 -n -c)
-    orvanta_install_made(changelog.gz ${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_INSTALL_DOCDIR}
+    orvanta_install_made(changelog.gz ${ORVANTA_CHANGELOG} ${CMAKE_INSTALL_DOCDIR}
                          COMMAND ${GZIP_PROGRAM} -9 -n -c)
   else()
     install(FILES ${ORVANTA_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
