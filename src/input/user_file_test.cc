@@ -47,6 +47,9 @@ TEST(ScanUsers, SkipsEveryRecordWhoseTagTheSkipListHolds) {
       {"a leading zero names record 0 alone", "#05", 8, {0}, " Processing record #7.."},
       {"a tag named twice, and inside another", "#2 #20 #2", 25, {2, 20}, " Processing record #24.."},
       {"digits beyond the largest record number", "#21474836479", 3, {2}, " Processing record #1.."},
+      {"every digit, first and later", "#1204 #3 #56 #789 #90", 1300, {1, 12, 120, 1204, 3, 5, 56, 7, 78, 789, 9, 90},
+       " Processing record #1299.."},
+      {"a digit's neighbours end a number", "#4/2 #6:3", 70, {4, 6}, " Processing record #69.."},
   };
   for (const Case& c : cases) {
     ScanFixture f;
