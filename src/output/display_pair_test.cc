@@ -188,6 +188,13 @@ TEST(DisplayPair, AFailureAtAnyPointLeavesThePreviousPairWhole) {
       {"colour temporary may not be created",
        [](FakePlatform& p) { p.fs.open_errors[BulletinFixture::kColourTemporary] = dos::kTooManyOpenFiles; }, 4,
        "Runtime error 004 at 0004:005C."},
+      // The plain file is made first, so its failure is the one shown.
+      {"neither temporary may be created",
+       [](FakePlatform& p) {
+         p.fs.open_errors[BulletinFixture::kPlainTemporary] = dos::kAccessDenied;
+         p.fs.open_errors[BulletinFixture::kColourTemporary] = dos::kTooManyOpenFiles;
+       },
+       5, "Runtime error 005 at 0004:003B."},
       // The colour file takes more bytes for each line, so its buffer
       // goes out first.
       {"disk full from the start", [](FakePlatform& p) { p.fs.write_budget = 0; }, 101,
@@ -852,6 +859,36 @@ TEST(DisplayPair, ABreakBeforeTheFilesAreTouchedLeavesEverything) {
   const auto status = f.Run([&](DisplayPair& s) { s.Open(f.display_base); });
   EXPECT_EQ(status, 255);
   EXPECT_EQ(f.platform.fs.files, (std::map<std::string, std::string>{{f.kPlain, "old plain\r\n"}}));
+}
+
+// A break or a stop signal that came while the bulletin was written ends
+// the run at the start of the close: nothing more is written, synced,
+// linked or renamed, and the temporaries go.
+TEST(DisplayPair, ABreakBeforeTheCloseCompletesNothing) {
+  for (const int stop : {0, 15}) {
+    BulletinFixture f;
+    f.platform.fs.AddFile(f.kPlain, "old plain\r\n");
+    f.platform.fs.AddFile(f.kColour, "old colour\r\n");
+    f.platform.stop = stop;
+    std::size_t close_starts = 0;
+    const auto status = f.Run([&](DisplayPair& s) {
+      s.Open(f.display_base);
+      s.EmitLine(ColorCode{}, "new");
+      close_starts = f.platform.fs.operations.size();
+      f.platform.break_when = [] { return true; };
+      s.Close();
+    });
+    const std::string name = stop ? "stop signal" : "break";
+    EXPECT_EQ(status, stop ? 128 + stop : 255) << name;
+    const auto& ops = f.platform.fs.operations;
+    for (std::size_t i = close_starts; i < ops.size(); ++i) {
+      EXPECT_TRUE(ops[i].What == "close" || ops[i].What == "remove" || ops[i].What == "unlock")
+          << name << ": " << ops[i].What << " of " << ops[i].Path;
+    }
+    EXPECT_EQ(f.platform.fs.files, (std::map<std::string, std::string>{{f.kPlain, "old plain\r\n"},
+                                                                       {f.kColour, "old colour\r\n"}}))
+        << name;
+  }
 }
 
 TEST(DisplayPair, DiscardingIsSafeAtAnyTimeAndAgain) {
