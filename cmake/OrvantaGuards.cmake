@@ -71,3 +71,8 @@ if(NOT CMAKE_CROSSCOMPILING)
                      -P ${CMAKE_SOURCE_DIR}/cmake/ConfigurePlantedCopy.cmake)
   endforeach()
 endif()
+
+# Every test preset stops a test that hangs within minutes.
+add_test(NAME BuildGuards.EveryTestPresetHasATimeLimit
+         COMMAND ${CMAKE_COMMAND} -DPRESETS=${CMAKE_SOURCE_DIR}/CMakePresets.json -DLIMIT=600
+                 -P ${CMAKE_SOURCE_DIR}/cmake/CheckTestPresets.cmake)
