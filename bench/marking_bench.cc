@@ -1,8 +1,11 @@
 // orvanta-marking-bench: the callers log scan on a log held in memory,
 // once with each way of marking that the machine runs, the best of N
-// rounds each, and each against the plain way. Without Google Benchmark,
-// so that it runs on every build, an emulated one included; across two
-// machines or an emulator, compare the ratios, not the times.
+// rounds each, and each against the plain way; and the places the log's
+// search marks a line, those that lead to a substring and those that do
+// not, anchored by the log's first lines and by the fixed tables. Without
+// Google Benchmark, so that it runs on every build, an emulated one
+// included; across two machines or an emulator, compare the ratios, not
+// the times.
 //
 //   orvanta-marking-bench [--dense] [LOG_LINES] [--rounds N]
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "input/callers_log_search.h"
 #include "testing/callers_log_markings.h"
 #include "testing/fake_platform.h"
 #include "tools/synthetic_bbs.h"
@@ -36,6 +40,28 @@ double ScanOnce(orvanta::FakePlatform& platform, Marking marking, std::int32_t* 
   return seconds;
 }
 
+// The log's substrings, in the order of the scan's search: "called at",
+// those of the activities, those of the calls.
+std::vector<std::string_view> LogSubstrings() {
+  std::vector<std::string_view> substrings = {"called at"};
+  for (const auto in : {orvanta::CountedIn::kActivities, orvanta::CountedIn::kCalls}) {
+    for (const orvanta::TallyCounter& counter : orvanta::kTallyCounters) {
+      for (const std::string_view substring : counter.Substrings) {
+        if (counter.In == in && !substring.empty()) substrings.push_back(substring);
+      }
+    }
+  }
+  return substrings;
+}
+
+// The places marked a line by `search` in the lines behind the head.
+void ReportMarks(const char* name, const orvanta::SubstringSet& search, std::string_view lines, std::uint64_t count) {
+  const orvanta::testing::MarkCount marks = orvanta::testing::CountMarks(search, LogSubstrings(), lines);
+  const auto per_line = [count](std::uint64_t n) { return static_cast<double>(n) / static_cast<double>(count); };
+  std::printf("  marks a line, %-22s: %.3f leading to a substring, %.3f false\n", name, per_line(marks.Hits),
+              per_line(marks.False));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +82,11 @@ int main(int argc, char** argv) {
   (dense ? orvanta::WriteDenseCallersLog : orvanta::WriteSyntheticCallersLog)(
       7, lines, [&log](std::string_view bytes) { log.append(bytes); });
   const double megabytes = static_cast<double>(log.size()) / 1e6;
+  // The whole lines of the reader's first buffer behind the head, as the
+  // scan anchors its search by.
+  const std::string rest = log.substr(log.find('\n') + 1);
+  const std::string_view first = std::string_view(rest).substr(0, orvanta::TextReader::kDefaultBufferSize - (log.size() - rest.size()));
+  const std::string first_lines(first.substr(0, first.rfind('\r') + 1));
   platform.fs.AddFile("CALLERS.LOG", std::move(log));
 
   std::printf("%s log, %llu lines, %.1f MB; best of %d rounds\n", dense ? "dense" : "busy",
@@ -69,5 +100,8 @@ int main(int argc, char** argv) {
     std::printf("  %-6s: %8.2f ms  %7.1f MB/s  %.2fx the plain way  (%d calls)\n", orvanta::testing::MarkingName(marking), best * 1e3,
                 megabytes / best, best / plain, calls);
   }
+  const auto line_count = static_cast<std::uint64_t>(std::count(rest.begin(), rest.end(), '\r'));
+  ReportMarks("by its first lines", orvanta::CallersLogSearch(first_lines), rest, line_count);
+  ReportMarks("by the tables", orvanta::CallersLogSearch({}), rest, line_count);
   return 0;
 }

@@ -3,8 +3,10 @@
 // search of each substring on its own. The input:
 //
 //   byte 0   the number of substrings less one, 1 to 32 (mod 32)
-//   byte 1   the line limit: 255, or one of a few others (low 3 bits), and
-//            whether the text's head is the typical piece (bit 3)
+//   byte 1   the line limit: 255, or one of a few others (low 3 bits),
+//            whether the text's head is the typical piece (bit 3), and
+//            whether the text is the sample the anchors are counted in
+//            (bit 4), else the bytes' order alone anchors
 //   byte 2   the stop substring: none for 0, else number (byte - 1) mod count
 //   then     for each substring a byte, its length less one (1 to 40, mod
 //            40), and its bytes; one cut short by the input's end is taken
@@ -58,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::array<std::size_t, 8> kLimits = {255, 255, 255, 1, 5, 40, 64, 1000};
   const std::size_t limit = kLimits[limit_byte & 7];
   const std::string_view typical = (limit_byte & 8) != 0 ? text.substr(0, 256) : std::string_view();
+  const std::string_view sample = (limit_byte & 16) != 0 ? text : std::string_view();
   const std::uint32_t stop = stop_byte == 0 ? 0 : 1u << ((stop_byte - 1u) % needles.size());
 
   const std::string difference =
-      orvanta::testing::DifferenceFromPlainSearch(needles, {common_to_rare, typical}, text, limit, stop);
+      orvanta::testing::DifferenceFromPlainSearch(needles, {common_to_rare, typical, sample}, text, limit, stop);
   if (!difference.empty()) std::fprintf(stderr, "%s\n", difference.c_str());
   ORVANTA_FUZZ_CHECK(difference.empty());
   return 0;

@@ -8,7 +8,7 @@
 #include "testing/substring_set_markings.h"
 
 int main() {
-  const orvanta::testing::Marking marking = orvanta::testing::MarkingOf(orvanta::CallersLogSearch());
+  const orvanta::testing::Marking marking = orvanta::testing::MarkingOf(orvanta::CallersLogSearch({}));
   std::printf("%s\n", orvanta::testing::MarkingName(marking));
   return 0;
 }

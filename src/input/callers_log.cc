@@ -17,13 +17,14 @@ namespace {
 
 // Bytes from the most to the least common, as counted in a callers log:
 // blanks and the digits of times, dates and speeds everywhere, and the
-// "b" of "baud" once a call, so that the speeds are anchored at " b". The
-// search anchors each substring at its rarest byte.
+// "b" of "baud" once a call, so that the speeds are anchored at "0 b". The
+// search anchors each substring at the piece of its rarest bytes where the
+// log is too short to count them.
 constexpr std::string_view kLogBytes = " 0123456789eorgdlcnEaitIfLNsPAu#S:phDCBMOZRvwm.FTUWxYXVH-KGyJQqb";
 
 // A piece of a callers log, of the lines most logs are made of, as the
 // sample BBS's log has them: the search marks its anchors so as to pass
-// over the byte pairs these hold.
+// over the pieces these hold.
 constexpr std::string_view kTypicalLog =
     "LUCY VANCE                called at 00:56 on 12-01-26                    2400 baud\r\n"
     "     ANSI graphics on\r\n"
@@ -43,7 +44,11 @@ constexpr std::string_view kTypicalLog =
     "     Answered the questionnaire\r\n"
     "     Logged off\r\n"
     "KARL OTT                  called at 23:30 on 12-04-26                    LOCAL LOG\r\n";
-constexpr SubstringSet::Lines kLogLines = {kLogBytes, kTypicalLog};
+
+// The log's first lines are counted to anchor the search when they are
+// about a reader's buffer of them: a log shorter than that is anchored as
+// most logs are, by the bytes and the piece above.
+constexpr std::size_t kCountedLines = TextReader::kDefaultBufferSize / 2;
 
 // A substring and the counter that a line holding it raises.
 struct CountedSubstring {
@@ -279,17 +284,21 @@ void ReadLogLine(LogScan& scan, Line* line) {
   FailRunOnError(scan.console, scan.log.ReadLine(line), site::kLogRead);
 }
 
-// The lines that stand whole in the reader's buffer, looked through in one
-// pass that finds their ends and the substrings together; false when the
-// next line runs on past the buffer.
-bool ClassifyWholeLines(LogScan& scan, const SubstringSet& search, Gathered& gathered) {
+// The lines that stand whole in the reader's buffer, as one view; empty
+// when the next line runs on past the buffer.
+std::string_view ReadWholeLines(LogScan& scan) {
   std::string_view lines;
   FailRunOnError(scan.console, scan.log.ReadWholeLines(&lines), site::kLogRead);
+  return lines;
+}
+
+// Whole lines, looked through in one pass that finds their ends and the
+// substrings together.
+void ClassifyWholeLines(LogScan& scan, const SubstringSet& search, Gathered& gathered, std::string_view lines) {
   search.FindInLines(lines, Str255::kCapacity, kCallBit,
                      [&scan, &gathered](std::string_view line, std::uint32_t found, std::size_t called_at) {
                        ClassifyLine(scan, gathered, line, found, called_at);
                      });
-  return !lines.empty();
 }
 
 bool LogAtEnd(LogScan& scan) {
@@ -300,12 +309,12 @@ bool LogAtEnd(LogScan& scan) {
 
 }  // namespace
 
-const SubstringSet& CallersLogSearch() {
-  static const SubstringSet search(kLogSubstringList, kLogLines);
-  return search;
+SubstringSet CallersLogSearch(std::string_view first_lines) {
+  const std::string_view sample = first_lines.size() >= kCountedLines ? first_lines : std::string_view();
+  return SubstringSet(kLogSubstringList, {kLogBytes, kTypicalLog, sample});
 }
 
-void ScanCallersLogWith(const SubstringSet& search, std::unique_ptr<TextReader> log, std::string_view log_path,
+void ScanCallersLogWith(LogSearchMaker make_search, std::unique_ptr<TextReader> log, std::string_view log_path,
                         Console& console, CallTally* tally) {
   *tally = CallTally{};
   console.WriteLine({"\xFB  Processing ", log_path, ".."});
@@ -317,10 +326,16 @@ void ScanCallersLogWith(const SubstringSet& search, std::unique_ptr<TextReader> 
   ReadLogLine(scan, &line);
   tally->SinceDate = line.Substr(48, 8);
 
+  // The search is anchored by what the first buffer of lines holds.
+  std::string_view lines = ReadWholeLines(scan);
+  const SubstringSet search = make_search(lines);
   Gathered gathered;
   std::string_view next;
-  for (;;) {
-    if (ClassifyWholeLines(scan, search, gathered)) continue;
+  for (;; lines = ReadWholeLines(scan)) {
+    if (!lines.empty()) {
+      ClassifyWholeLines(scan, search, gathered, lines);
+      continue;
+    }
     if (LogAtEnd(scan)) break;
     ReadLogLine(scan, &next);
     ClassifyLine(scan, search, gathered, next);
@@ -334,7 +349,7 @@ void ScanCallersLogWith(const SubstringSet& search, std::unique_ptr<TextReader> 
 }
 
 void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, CallTally* tally) {
-  ScanCallersLogWith(CallersLogSearch(), std::move(log), log_path, console, tally);
+  ScanCallersLogWith(&CallersLogSearch, std::move(log), log_path, console, tally);
 }
 
 }  // namespace orvanta

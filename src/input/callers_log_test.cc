@@ -316,5 +316,32 @@ TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
   }
 }
 
+// A log long enough that the search is anchored by its first buffer of
+// lines, those of RandomLog, with no 0x1A before its end: the same counts
+// as a plain scan, whether the buffer's lines anchor the search or a
+// small buffer leaves it anchored by the tables.
+TEST(ScanCallersLog, CountsWhatAPlainScanCountsWhateverTheFirstLinesAnchor) {
+  std::mt19937 random(20270104);
+  for (int round = 0; round < 12; ++round) {
+    std::string log = std::string(kHead) + "\r\n";
+    while (log.size() < 3 * TextReader::kDefaultBufferSize) {
+      std::string more = RandomLog(random);
+      std::erase(more, '\x1A');
+      log += more.substr(more.starts_with(kHead) ? more.find('\n') + 1 : 0);
+    }
+    const CallTally expected = testing::PlainLogScan(log);
+    for (const std::size_t buffer_size : {std::size_t{4096}, TextReader::kDefaultBufferSize}) {
+      for (const auto marking : testing::MarkingsRun()) {
+        ScanFixture f;
+        ASSERT_EQ(f.OpenLog(log, buffer_size), dos::kOk);
+        ASSERT_EQ(f.ScanLog(marking), std::nullopt);
+        ASSERT_TRUE(f.tally == expected) << testing::TallyText(f.tally) << "\nwhere the plain scan gives\n"
+                                         << testing::TallyText(expected) << "\nround " << round << ", buffer "
+                                         << buffer_size << ", marking " << testing::MarkingName(marking);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvanta

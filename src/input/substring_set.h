@@ -10,12 +10,12 @@
 namespace orvanta {
 
 /// Tells, in one pass over a line, which of up to 32 fixed substrings the
-/// line holds, compared byte for byte. Each substring is anchored at the
-/// byte of it that the lines hold least often, together with the rarer of
-/// its neighbours; the pass marks the places of all anchor pairs 64 bytes
-/// at a time and compares only the substrings anchored at the pairs it
-/// finds, so fifteen substrings cost hardly more than one. A pair that one
-/// substring has to itself leads straight to it. It can also go
+/// line holds, compared byte for byte. Each substring is anchored at three
+/// bytes of it side by side, the piece of it that the lines hold least
+/// often; the pass marks the places of all anchors 64 bytes at a time and
+/// compares only the substrings anchored at the places it finds, so
+/// fifteen substrings cost hardly more than one. An anchor whose first two
+/// bytes one substring has to itself leads straight to it. It can also go
 /// through many CR-ended lines at once, marking their ends in the same
 /// pass.
 class SubstringSet {
@@ -25,17 +25,21 @@ class SubstringSet {
 
   /// What is known of the lines to be searched: their bytes from the most
   /// to the least common, bytes left out counting as rarer than all
-  /// named, and a typical piece of them, whose byte pairs the marking is
-  /// made to pass over.
+  /// named; a typical piece of them, whose pieces of three bytes the
+  /// marking is made to pass over; and a sample of the very lines, in
+  /// which each substring's pieces are counted so as to anchor it at the
+  /// rarest. Without a sample, or between pieces it holds as often, the
+  /// piece of the rarer bytes anchors.
   struct Lines {
     std::string_view CommonToRare;
     std::string_view Typical;
+    std::string_view Sample;
   };
 
   /// Substring k is bit k of a result; an empty one is never found, and
   /// those past the first kMaxNeedles are not taken. The substrings'
-  /// bytes, and those `lines` names, must outlive the set. It marks with
-  /// the fastest code that the processor runs.
+  /// bytes must outlive the set; `lines` is read only while it is made.
+  /// It marks with the fastest code that the processor runs.
   SubstringSet(std::span<const std::string_view> needles, const Lines& lines);
 
   /// Bit k is set when `line` holds substring k. The first place of the
@@ -84,13 +88,13 @@ class SubstringSet {
     std::size_t Reach = 0;  // from the anchor to its end
   };
 
-  /// Where a pair leads straight to the one substring that can stand
-  /// there: a pair that one substring has to itself, or one that several
-  /// share and two more bytes side by side, at a fixed distance from the
-  /// pair, tell apart. The substring is short enough to be compared in two
-  /// words and holds no CR or LF. A place marked in a line then needs a
-  /// look-up or two and one comparison, through small tables spread by a
-  /// multiplier.
+  /// Where an anchor's first two bytes, its pair, lead straight to the
+  /// one substring that can stand there: a pair that one substring has to
+  /// itself, or one that several share and two more bytes side by side, at
+  /// a fixed distance from the pair, tell apart. The substring is short
+  /// enough to be compared in two words and holds no CR or LF. A place
+  /// marked in a line then needs a look-up or two and one comparison,
+  /// through small tables spread by a multiplier.
   struct alignas(64) StraightSlot {
     static constexpr std::uint32_t kNone = ~std::uint32_t{0};
     // Above a shared pair's two bytes, so that one comparison of the key
@@ -116,8 +120,8 @@ class SubstringSet {
     bool Spread(std::span<const StraightSlot> slots);
   };
 
-  /// Marks `windows` windows of 64 bytes from `p`; the byte behind them
-  /// is read too.
+  /// Marks `windows` windows of 64 bytes from `p`; the two bytes behind
+  /// them are read too.
   using MarkFunction = void (*)(const SubstringSet&, const char* p, std::size_t windows, Marks* marks);
 
   // The steps of its making (substring_set_making.h).
@@ -145,17 +149,19 @@ class SubstringSet {
   [[gnu::always_inline]] inline void FindAnchored(const Text& text, const char* at, Line* line) const;
 
   std::array<Needle, kMaxNeedles> needles_{};
-  // By each byte: the substrings whose anchor it begins and ends. A
-  // substring of one byte stands under every second byte.
+  // By each byte: the substrings whose anchor it begins, goes on and ends.
+  // A substring of one byte stands under every second and third byte, one
+  // of two bytes under every third.
   std::array<std::uint32_t, 256> by_first_{};
   std::array<std::uint32_t, 256> by_second_{};
+  std::array<std::uint32_t, 256> by_third_{};
   std::uint32_t holding_line_end_ = 0;
   StraightTable by_pair_{};
   StraightTable by_told_pair_{};
-  // For marking with byte shuffles: the anchor pairs in eight groups, a
-  // bit each; which groups a low and a high half of the first and of the
-  // second byte can belong to, twice over for 32-byte registers.
-  alignas(32) std::array<std::array<std::uint8_t, 32>, 4> nibble_groups_{};
+  // For marking with byte shuffles: the anchors in eight groups, a bit
+  // each; which groups a low and a high half of the first, the second and
+  // the third byte can belong to, twice over for 32-byte registers.
+  alignas(32) std::array<std::array<std::uint8_t, 32>, 6> nibble_groups_{};
   MarkFunction mark_ = nullptr;
 };
 

@@ -9,18 +9,18 @@
 
 namespace orvanta {
 
-// The last bytes of a text, copied where the byte behind them can be read:
-// a zero stands in for it, and the comparison of a whole substring turns
-// away whatever would run past the text. MarkWindows hands 1 to kWindow
-// bytes; the copy is held to the window whatever it is handed.
+// The first window of the last bytes of a text, copied where the two
+// bytes behind it can be read: zeros stand in for those past the text,
+// and the comparison of a whole substring turns away whatever would run
+// past it. MarkWindows hands 1 to kWindow + 1 bytes; the copy is held to
+// the window and the two behind it whatever it is handed.
 SubstringSet::Marks SubstringSet::MarkTail(const char* p, std::size_t left) const {
-  const std::size_t size = std::min(left, kWindow);
-  char window[kWindow + 1] = {};
-  std::memcpy(window, p, size);
+  char window[kWindow + 2] = {};
+  std::memcpy(window, p, std::min(left, sizeof window));
   Marks marks;
   mark_(*this, window, 1, &marks);
-  if (size < kWindow) {
-    const std::uint64_t inside = (std::uint64_t{1} << size) - 1;
+  if (left < kWindow) {
+    const std::uint64_t inside = (std::uint64_t{1} << left) - 1;
     marks.Anchors &= inside;
     marks.LineEnds &= inside;
   }
@@ -44,7 +44,7 @@ std::uint32_t SubstringSet::Find(std::string_view line, std::uint32_t stop, std:
 }
 
 // Adds to `*found` each substring not found yet that stands with its
-// anchor pair at `at` of `line`; true, with its place in `*stop_at`, when
+// anchor at `at` of `line`; true, with its place in `*stop_at`, when
 // one of them is the `stop` substring.
 bool SubstringSet::FindAnchoredAt(std::string_view line, std::size_t at, std::uint32_t stop, std::uint32_t* found,
                                   std::size_t* stop_at) const {

@@ -1,4 +1,4 @@
-// The anchor pairs in eight groups, for marking with byte shuffles.
+// The anchors in eight groups, for marking with byte shuffles.
 #include "input/substring_set.h"
 
 #include <algorithm>
@@ -9,58 +9,69 @@
 #include "input/substring_set_making.h"
 
 namespace orvanta {
-namespace {
 
-// A group's halves: sixteen bits each for the values of the first byte's
-// low and high half, then the second's, that its pairs have. A group
-// marks a pair whose four halves it has.
-std::uint64_t HalvesOf(unsigned first, unsigned second) {
-  return std::uint64_t{1} << (first & 15) | std::uint64_t{1} << (16 + (first >> 4)) |
-         std::uint64_t{1} << (32 + (second & 15)) | std::uint64_t{1} << (48 + (second >> 4));
+using substring_set_making::Anchor;
+using substring_set_making::Halves;
+
+substring_set_making::Halves& substring_set_making::Halves::operator|=(const Halves& other) {
+  for (std::size_t i = 0; i < OfByte.size(); ++i) OfByte[i] |= other.OfByte[i];
+  return *this;
 }
 
-// Each anchor pair's halves, a group of its own. A substring of one byte
-// stands before every second byte.
-std::vector<std::uint64_t> GroupEach(std::span<const std::pair<int, int>> anchors) {
-  constexpr std::uint64_t kAnySecond = 0xFFFF'FFFF'0000'0000;
-  std::vector<std::uint64_t> groups;
-  for (const auto& [first, second] : anchors) {
-    groups.push_back(second == 256 ? (HalvesOf(static_cast<unsigned>(first), 0) | kAnySecond)
-                                   : HalvesOf(static_cast<unsigned>(first), static_cast<unsigned>(second)));
+bool substring_set_making::Halves::Within(const Halves& other) const {
+  return ((OfByte[0] & ~other.OfByte[0]) | (OfByte[1] & ~other.OfByte[1]) | (OfByte[2] & ~other.OfByte[2])) == 0;
+}
+
+namespace {
+
+Halves Joined(Halves a, const Halves& b) { return a |= b; }
+
+// The halves of an anchor's bytes; a byte of any value has all of them.
+Halves HalvesOf(const Anchor& anchor) {
+  Halves halves;
+  for (std::size_t i = 0; i < anchor.size(); ++i) {
+    const auto byte = static_cast<unsigned>(anchor[i]);
+    halves.OfByte[i] = anchor[i] == 256 ? ~std::uint32_t{0} : (1u << (byte & 15) | 1u << (16 + (byte >> 4)));
   }
+  return halves;
+}
+
+// Each anchor's halves, a group of its own.
+std::vector<Halves> GroupEach(std::span<const Anchor> anchors) {
+  std::vector<Halves> groups;
+  for (const auto& anchor : anchors) groups.push_back(HalvesOf(anchor));
   return groups;
 }
 
-// The typical text's pairs that are no anchor pair, by their halves.
-std::vector<std::uint64_t> UnanchoredPairs(std::string_view typical, const std::array<std::uint32_t, 256>& by_first,
-                                           const std::array<std::uint32_t, 256>& by_second) {
-  std::vector<std::uint64_t> pairs;
-  for (std::size_t i = 0; i + 1 < typical.size(); ++i) {
+// The typical text's pieces of three bytes that are no anchor, by their
+// halves.
+std::vector<Halves> UnanchoredPieces(std::string_view typical, const std::array<std::uint32_t, 256>& by_first,
+                                     const std::array<std::uint32_t, 256>& by_second,
+                                     const std::array<std::uint32_t, 256>& by_third) {
+  std::vector<Halves> pieces;
+  for (std::size_t i = 0; i + 2 < typical.size(); ++i) {
     const auto first = static_cast<unsigned char>(typical[i]);
     const auto second = static_cast<unsigned char>(typical[i + 1]);
-    if ((by_first[first] & by_second[second]) == 0) pairs.push_back(HalvesOf(first, second));
+    const auto third = static_cast<unsigned char>(typical[i + 2]);
+    if ((by_first[first] & by_second[second] & by_third[third]) == 0) pieces.push_back(HalvesOf({first, second, third}));
   }
-  return pairs;
+  return pieces;
 }
 
-// What a group costs: how much it marks that is no anchor pair, the
-// typical text's pairs above all, then pairs by how common their bytes
-// are.
+// What a group costs: how much it marks that is no anchor, the typical
+// text's pieces above all, then pieces by how common their bytes are.
 class GroupCost {
  public:
-  // A byte that `common_to_rare` names weighs more the more common it is;
-  // one it leaves out weighs one. A typical pair outweighs any two bytes.
-  explicit GroupCost(std::string_view common_to_rare) {
-    const std::uint64_t named = common_to_rare.size();
-    weight_.fill(1);
-    for (std::size_t at = named; at-- > 0;) weight_[static_cast<unsigned char>(common_to_rare[at])] = named + 1 - at;
-    typical_weight_ = 64 * (named + 1) * (named + 1);
+  // A typical piece outweighs any three bytes.
+  explicit GroupCost(std::string_view common_to_rare) : weight_(substring_set_making::WeighBytes(common_to_rare)) {
+    const std::uint64_t heaviest = common_to_rare.size() + 1;
+    typical_weight_ = 64 * heaviest * heaviest * heaviest;
   }
 
-  // Counts each of `typical` pairs once, with how often it is seen, but
+  // Counts each of `typical` pieces once, with how often it is seen, but
   // those no group within `every` could mark.
-  void CountTypical(std::vector<std::uint64_t> typical, std::uint64_t every) {
-    std::erase_if(typical, [every](std::uint64_t pair) { return (pair & ~every) != 0; });
+  void CountTypical(std::vector<Halves> typical, const Halves& every) {
+    std::erase_if(typical, [&every](const Halves& piece) { return !piece.Within(every); });
     std::sort(typical.begin(), typical.end());
     for (std::size_t i = 0; i < typical.size(); ++i) {
       if (i == 0 || typical[i] != typical[i - 1]) seen_often_.emplace_back(typical[i], 0);
@@ -68,27 +79,27 @@ class GroupCost {
     }
   }
 
-  std::int64_t operator()(std::uint64_t halves) const {
-    std::uint64_t sum = BytesWeight(halves) * BytesWeight(halves >> 32);
-    for (const auto& [pair, often] : seen_often_) sum += (pair & ~halves) == 0 ? often : 0;
+  std::int64_t operator()(const Halves& halves) const {
+    std::uint64_t sum = BytesWeight(halves, 0) * BytesWeight(halves, 1) * BytesWeight(halves, 2);
+    for (const auto& [piece, often] : seen_often_) sum += piece.Within(halves) ? often : 0;
     return static_cast<std::int64_t>(sum);
   }
 
  private:
-  // Of the byte whose halves are in the low 32 bits.
-  std::uint64_t BytesWeight(std::uint64_t halves) const {
+  // Of the bytes whose halves are the group's for byte `i` of an anchor.
+  std::uint64_t BytesWeight(const Halves& halves, std::size_t i) const {
     std::uint64_t sum = 0;
-    for (std::uint64_t highs = (halves >> 16) & 0xFFFF; highs != 0; highs &= highs - 1) {
-      for (std::uint64_t lows = halves & 0xFFFF; lows != 0; lows &= lows - 1) {
+    for (std::uint32_t highs = halves.OfByte[i] >> 16; highs != 0; highs &= highs - 1) {
+      for (std::uint32_t lows = halves.OfByte[i] & 0xFFFF; lows != 0; lows &= lows - 1) {
         sum += weight_[static_cast<std::size_t>(std::countr_zero(highs) << 4 | std::countr_zero(lows))];
       }
     }
     return sum;
   }
 
-  std::array<std::uint64_t, 256> weight_;
+  substring_set_making::ByteWeights weight_;
   std::uint64_t typical_weight_ = 0;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> seen_often_;  // each pair once, with how often
+  std::vector<std::pair<Halves, std::uint64_t>> seen_often_;  // each piece once, with how often
 };
 
 // Groups joined two at a time, each time the two whose join costs least
@@ -96,12 +107,12 @@ class GroupCost {
 // joined is worked out again only for a group just joined.
 class GroupJoining {
  public:
-  GroupJoining(std::vector<std::uint64_t> groups, const GroupCost& cost)
+  GroupJoining(std::vector<Halves> groups, const GroupCost& cost)
       : groups_(std::move(groups)), count_(groups_.size()), cost_(cost), costs_(count_ * (count_ + 1)),
         joined_away_(count_) {
     for (std::size_t a = 0; a < count_; ++a) {
       Alone(a) = cost_(groups_[a]);
-      for (std::size_t b = a + 1; b < count_; ++b) Together(a, b) = cost_(groups_[a] | groups_[b]);
+      for (std::size_t b = a + 1; b < count_; ++b) Together(a, b) = cost_(Joined(groups_[a], groups_[b]));
     }
   }
 
@@ -113,8 +124,8 @@ class GroupJoining {
   }
 
   // The groups left, in their order.
-  std::vector<std::uint64_t> Left() const {
-    std::vector<std::uint64_t> left;
+  std::vector<Halves> Left() const {
+    std::vector<Halves> left;
     for (std::size_t g = 0; g < count_; ++g) {
       if (!joined_away_[g]) left.push_back(groups_[g]);
     }
@@ -149,11 +160,11 @@ class GroupJoining {
     Alone(a) = Together(a, b);
     joined_away_[b] = true;
     for (std::size_t other = 0; other < count_; ++other) {
-      if (other != a && !joined_away_[other]) Together(a, other) = cost_(groups_[a] | groups_[other]);
+      if (other != a && !joined_away_[other]) Together(a, other) = cost_(Joined(groups_[a], groups_[other]));
     }
   }
 
-  std::vector<std::uint64_t> groups_;
+  std::vector<Halves> groups_;
   std::size_t count_;
   const GroupCost& cost_;
   std::vector<std::int64_t> costs_;
@@ -162,16 +173,16 @@ class GroupJoining {
 
 }  // namespace
 
-// Eight groups: a pair each when there are no more, otherwise groups
+// Eight groups: an anchor each when there are no more, otherwise groups
 // joined two at a time, each time the two whose join marks least that is
-// no anchor pair. A group marks every pair of the halves of bytes its
-// pairs have, so pairs that share a byte or a half go well together.
-void SubstringSet::Making::GroupAnchors(std::span<const std::pair<int, int>> anchors, const Lines& lines) {
-  std::vector<std::uint64_t> groups = GroupEach(anchors);
-  std::uint64_t every = 0;
-  for (const std::uint64_t group : groups) every |= group;
+// no anchor. A group marks every piece of the halves of bytes its anchors
+// have, so anchors that share a byte or a half go well together.
+void SubstringSet::Making::GroupAnchors(std::span<const Anchor> anchors, const Lines& lines) {
+  std::vector<Halves> groups = GroupEach(anchors);
+  Halves every;
+  for (const Halves& group : groups) every |= group;
   GroupCost cost(lines.CommonToRare);
-  cost.CountTypical(UnanchoredPairs(lines.Typical, set_.by_first_, set_.by_second_), every);
+  cost.CountTypical(UnanchoredPieces(lines.Typical, set_.by_first_, set_.by_second_, set_.by_third_), every);
   GroupJoining joining(std::move(groups), cost);
   joining.JoinDownTo(8);
   FillNibbleGroups(joining.Left());
@@ -179,12 +190,12 @@ void SubstringSet::Making::GroupAnchors(std::span<const std::pair<int, int>> anc
 
 // Group g is bit g, at each half that it has, in the tables of each half
 // and twice over.
-void SubstringSet::Making::FillNibbleGroups(std::span<const std::uint64_t> groups) {
+void SubstringSet::Making::FillNibbleGroups(std::span<const Halves> groups) {
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const auto bit = static_cast<std::uint8_t>(1u << g);
     for (std::size_t table = 0; table < set_.nibble_groups_.size(); ++table) {
       for (std::size_t nibble = 0; nibble < 16; ++nibble) {
-        if (((groups[g] >> (16 * table + nibble)) & 1) == 0) continue;
+        if (((groups[g].OfByte[table / 2] >> (16 * (table % 2) + nibble)) & 1) == 0) continue;
         set_.nibble_groups_[table][nibble] |= bit;
         set_.nibble_groups_[table][nibble + 16] |= bit;
       }

@@ -5,42 +5,68 @@
 // files of their concern.
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "input/substring_set.h"
 
 namespace orvanta {
 
-/// Fills the tables of `set`, made empty, for its substrings. Each
-/// substring's anchor pair is its first byte and its second, or 256 for
-/// any.
+namespace substring_set_making {
+
+/// A substring's anchor: its three bytes, or 256 for any where the
+/// substring is shorter.
+using Anchor = std::array<int, 3>;
+
+/// How common each byte is in the lines, by the order of `common_to_rare`:
+/// the first named weighs the number named, plus one, and each after it
+/// one less; a byte left out weighs one (substring_set.cc).
+using ByteWeights = std::array<std::uint64_t, 256>;
+ByteWeights WeighBytes(std::string_view common_to_rare);
+
+/// Of a group of anchors: for each of the anchors' three bytes, sixteen
+/// bits for the values of the byte's low half that its anchors have, then
+/// sixteen for those of its high half. A group marks each place whose six
+/// halves it has (substring_set_groups.cc).
+struct Halves {
+  std::array<std::uint32_t, 3> OfByte{};
+  Halves& operator|=(const Halves& other);
+  /// Whether every half this has, `other` has too.
+  bool Within(const Halves& other) const;
+  auto operator<=>(const Halves&) const = default;
+};
+
+}  // namespace substring_set_making
+
+/// Fills the tables of `set`, made empty, for its substrings.
 class SubstringSet::Making {
  public:
-  using AnchorPairs = std::array<std::pair<int, int>, kMaxNeedles>;
+  using Anchor = substring_set_making::Anchor;
+  using Anchors = std::array<Anchor, kMaxNeedles>;
+  using Halves = substring_set_making::Halves;
 
   explicit Making(SubstringSet& set) : set_(set) {}
 
-  /// Anchors each substring: needles_ and holding_line_end_; the pairs
+  /// Anchors each substring: needles_ and holding_line_end_; the anchors
   /// (substring_set.cc).
-  AnchorPairs AnchorNeedles(std::span<const std::string_view> needles, std::string_view common_to_rare);
-  /// Fills by_first_ and by_second_ (substring_set.cc).
-  void TableAnchorBytes(std::span<const std::string_view> needles, const AnchorPairs& keys);
+  Anchors AnchorNeedles(std::span<const std::string_view> needles, const Lines& lines);
+  /// Fills by_first_, by_second_ and by_third_ (substring_set.cc).
+  void TableAnchorBytes(std::span<const std::string_view> needles, const Anchors& keys);
   /// Fills nibble_groups_ with the distinct `anchors` in eight groups
   /// (substring_set_groups.cc).
-  void GroupAnchors(std::span<const std::pair<int, int>> anchors, const Lines& lines);
+  void GroupAnchors(std::span<const Anchor> anchors, const Lines& lines);
   /// Fills the two straight tables, for the substrings whose pair leads
   /// straight to them (substring_set_straight.cc).
-  void PlaceStraightPairs(std::span<const std::string_view> needles, std::span<const std::pair<int, int>> keys);
+  void PlaceStraightPairs(std::span<const std::string_view> needles, std::span<const Anchor> keys);
 
  private:
   using StraightSlots = std::vector<StraightSlot>;
 
-  void FillNibbleGroups(std::span<const std::uint64_t> groups);
+  void FillNibbleGroups(std::span<const Halves> groups);
   StraightSlot SlotOf(std::size_t k, std::uint32_t key) const;
   int TellAt(std::size_t k, int offset) const;
   bool TellsApart(std::uint32_t sharing, int offset) const;

@@ -2,7 +2,7 @@
 #define ORVANTA_INPUT_SUBSTRING_SET_MARKING_H_
 
 // Of the search itself, its tests and their support: the ways of marking
-// a window's anchor pairs, each in a file of its own, and the choice of
+// a window's anchors, each in a file of its own, and the choice of
 // the fastest one that the processor runs.
 //
 // The byte shuffles of AVX2 are used where the processor has them, asked
@@ -36,7 +36,7 @@ struct Marker {
 
 #if defined(ORVANTA_MARK_WITH_AVX2)
   /// 32 places at a time by byte shuffles (substring_set_avx2.cc);
-  /// `kSevenBitAnchors` when no anchor pair holds a byte above 127.
+  /// `kSevenBitAnchors` when no anchor holds a byte above 127.
   template <bool kSevenBitAnchors>
   __attribute__((target("avx2"))) static void WithAvx2(const SubstringSet& set, const char* p, std::size_t windows, Marks* marks);
   /// Whether this processor runs AVX2.
@@ -62,6 +62,10 @@ struct Marker {
   /// tests' support, which holds each way against the plain one.
   static MarkFunction Of(const SubstringSet& set) { return set.mark_; }
   static void Use(SubstringSet& set, MarkFunction mark) { set.mark_ = mark; }
+  /// Where substring `k` of `set` is anchored, from its start: for the
+  /// benchmarks' support, which tells the marks that lead to a substring
+  /// from those that do not.
+  static std::size_t AnchorOffset(const SubstringSet& set, std::size_t k) { return set.needles_[k].AnchorOffset; }
 };
 
 }  // namespace orvanta

@@ -59,6 +59,8 @@ ORVANTA_NEON_TARGET void Marker::WithNeon(const SubstringSet& set, const char* p
   const uint8x16_t first_high_groups = vld1q_u8(set.nibble_groups_[1].data());
   const uint8x16_t second_low_groups = vld1q_u8(set.nibble_groups_[2].data());
   const uint8x16_t second_high_groups = vld1q_u8(set.nibble_groups_[3].data());
+  const uint8x16_t third_low_groups = vld1q_u8(set.nibble_groups_[4].data());
+  const uint8x16_t third_high_groups = vld1q_u8(set.nibble_groups_[5].data());
   const uint8x16_t low_half = vdupq_n_u8(0x0F);
   const uint8x16_t line_end = vdupq_n_u8(static_cast<std::uint8_t>(SubstringSet::kLineEnd));
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
@@ -67,11 +69,17 @@ ORVANTA_NEON_TARGET void Marker::WithNeon(const SubstringSet& set, const char* p
     for (std::size_t q = 0; q < 4; ++q) {
       const uint8x16_t first = vld1q_u8(bytes + 16 * q);
       const uint8x16_t second = vld1q_u8(bytes + 16 * q + 1);
+      const uint8x16_t third = vld1q_u8(bytes + 16 * q + 2);
       const uint8x16_t first_low = vandq_u8(first, low_half), first_high = vshrq_n_u8(first, 4);
       const uint8x16_t second_low = vandq_u8(second, low_half), second_high = vshrq_n_u8(second, 4);
-      const uint8x16_t groups =
-          vandq_u8(vandq_u8(Lookup(first_low_groups, first_low), Lookup(first_high_groups, first_high)),
-                   vandq_u8(Lookup(second_low_groups, second_low), Lookup(second_high_groups, second_high)));
+      const uint8x16_t third_low = vandq_u8(third, low_half), third_high = vshrq_n_u8(third, 4);
+      const uint8x16_t first_groups =
+          vandq_u8(Lookup(first_low_groups, first_low), Lookup(first_high_groups, first_high));
+      const uint8x16_t second_groups =
+          vandq_u8(Lookup(second_low_groups, second_low), Lookup(second_high_groups, second_high));
+      const uint8x16_t third_groups =
+          vandq_u8(Lookup(third_low_groups, third_low), Lookup(third_high_groups, third_high));
+      const uint8x16_t groups = vandq_u8(vandq_u8(first_groups, second_groups), third_groups);
       anchors[q] = vtstq_u8(groups, groups);
       ends[q] = vceqq_u8(first, line_end);
     }

@@ -13,7 +13,9 @@ void Marker::Plain(const SubstringSet& set, const char* p, std::size_t windows, 
     for (std::size_t j = 0; j < SubstringSet::kWindow; ++j) {
       const auto first = static_cast<unsigned char>(p[j]);
       const auto second = static_cast<unsigned char>(p[j + 1]);
-      window.Anchors |= std::uint64_t{(set.by_first_[first] & set.by_second_[second]) != 0} << j;
+      const auto third = static_cast<unsigned char>(p[j + 2]);
+      const std::uint32_t anchored = set.by_first_[first] & set.by_second_[second] & set.by_third_[third];
+      window.Anchors |= std::uint64_t{anchored != 0} << j;
       window.LineEnds |= std::uint64_t{p[j] == SubstringSet::kLineEnd} << j;
     }
     marks[w] = window;

@@ -14,12 +14,16 @@ namespace {
 
 using substring_set_walk::Load;
 
-// Every substring anchored at the same pair as substring `k`.
-std::uint32_t SharersOf(std::span<const std::string_view> needles, std::span<const std::pair<int, int>> keys,
-                        std::size_t k) {
+using substring_set_making::Anchor;
+
+// Every substring whose anchor begins with the same pair as that of
+// substring `k`.
+std::uint32_t SharersOf(std::span<const std::string_view> needles, std::span<const Anchor> keys, std::size_t k) {
   std::uint32_t sharing = 0;
   for (std::size_t other = 0; other < needles.size(); ++other) {
-    if (!needles[other].empty() && keys[other] == keys[k]) sharing |= 1u << other;
+    if (!needles[other].empty() && keys[other][0] == keys[k][0] && keys[other][1] == keys[k][1]) {
+      sharing |= 1u << other;
+    }
   }
   return sharing;
 }
@@ -27,19 +31,18 @@ std::uint32_t SharersOf(std::span<const std::string_view> needles, std::span<con
 // Whether substring `k` can be compared in two words, holds no CR or LF,
 // and shares its first byte with no substring of one byte, which stands
 // under every pair that begins with it.
-bool LeadsStraight(std::span<const std::string_view> needles, std::span<const std::pair<int, int>> keys,
-                   std::size_t k) {
+bool LeadsStraight(std::span<const std::string_view> needles, std::span<const Anchor> keys, std::size_t k) {
   const std::string_view needle = needles[k];
   if (needle.size() < 2 || needle.size() > 16 || needle.find_first_of("\r\n") != std::string_view::npos) {
     return false;
   }
   for (std::size_t other = 0; other < needles.size(); ++other) {
-    if (needles[other].size() == 1 && keys[other].first == keys[k].first) return false;
+    if (needles[other].size() == 1 && keys[other][0] == keys[k][0]) return false;
   }
   return true;
 }
 
-bool AllLeadStraight(std::span<const std::string_view> needles, std::span<const std::pair<int, int>> keys,
+bool AllLeadStraight(std::span<const std::string_view> needles, std::span<const Anchor> keys,
                      std::uint32_t sharing) {
   bool all_straight = true;
   for (std::uint32_t bits = sharing; bits != 0; bits &= bits - 1) {
@@ -50,8 +53,10 @@ bool AllLeadStraight(std::span<const std::string_view> needles, std::span<const 
 
 }  // namespace
 
+// The multipliers tried step far apart, all odd: multipliers near one
+// another put keys near one another in the same slots.
 bool SubstringSet::StraightTable::Spread(std::span<const StraightSlot> slots) {
-  for (std::uint32_t multiplier = 0x9E3779B1u, tries = 0; tries < 4096; multiplier += 2, ++tries) {
+  for (std::uint32_t multiplier = 0x9E3779B1u, tries = 0; tries < 4096; multiplier += 0x6A09E66Au, ++tries) {
     Multiplier = multiplier;
     std::array<bool, kSlots> taken{};
     bool spread = true;
@@ -136,7 +141,7 @@ void SubstringSet::Making::SpreadStraightPairs(StraightSlots pairs, const Straig
 }
 
 void SubstringSet::Making::PlaceStraightPairs(std::span<const std::string_view> needles,
-                                      std::span<const std::pair<int, int>> keys) {
+                                              std::span<const Anchor> keys) {
   StraightSlots pairs;
   StraightSlots told_pairs;
   std::uint32_t placed = 0;

@@ -309,6 +309,7 @@ struct AnySet {
   std::vector<std::string_view> needles;
   std::string common_to_rare;
   std::string typical;
+  std::string sample;
   std::string text;
   std::size_t limit = 255;
   std::uint32_t stop = 0;
@@ -319,7 +320,9 @@ struct AnySet {
 // substrings share their bytes, pairs and halves of bytes, or from all
 // 256. Some are a piece of one before, so that they share an anchor. The
 // text is made of the same bytes, with line ends and the substrings, whole
-// or cut, put in.
+// or cut, put in. The set is anchored by counts in a sample, the text
+// itself or other bytes, a third of the time each, or by the order of
+// bytes alone.
 AnySet RandomSet(std::mt19937& random) {
   AnySet set;
   std::string alphabet;
@@ -362,6 +365,22 @@ AnySet RandomSet(std::mt19937& random) {
     }
   }
   if (random() % 2) set.typical = set.text.substr(0, 256);
+  // Anchored by counts in the very text, in another made of the same
+  // bytes, or by the bytes' order alone.
+  switch (random() % 3) {
+    case 0:
+      set.sample = set.text;
+      break;
+    case 1:
+      for (std::size_t i = random() % 3000; i > 0; --i) {
+        if (random() % 16 == 0) {
+          set.sample += set.needles[random() % count];
+        } else {
+          set.sample += any_byte();
+        }
+      }
+      break;
+  }
   set.limit = std::array<std::size_t, 6>{255, 255, 1, 5, 64, 1000}[random() % 6];
   set.stop = random() % 3 == 0 ? 0 : 1u << (random() % count);
   return set;
@@ -381,13 +400,13 @@ TEST(SubstringSet, FindsWhatAPlainSearchFindsForAnySet) {
   for (unsigned long round = 0; round < rounds; ++round) {
     const AnySet set = RandomSet(random);
     const std::string difference = testing::DifferenceFromPlainSearch(
-        set.needles, {set.common_to_rare, set.typical}, set.text, set.limit, set.stop);
+        set.needles, {set.common_to_rare, set.typical, set.sample}, set.text, set.limit, set.stop);
     if (difference.empty()) continue;
     std::string needles;
     for (const std::string_view needle : set.needles) needles += testing::Shown(needle) + " ";
     FAIL() << "seed " << seed << ", round " << round << ": " << difference << "\n  substrings " << needles
-           << "\n  common to rare " << testing::Shown(set.common_to_rare) << ", limit " << set.limit << ", stop "
-           << set.stop;
+           << "\n  common to rare " << testing::Shown(set.common_to_rare) << ", sample of " << set.sample.size()
+           << " bytes, limit " << set.limit << ", stop " << set.stop;
   }
 }
 

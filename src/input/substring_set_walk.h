@@ -18,8 +18,8 @@
 
 namespace orvanta {
 
-/// Of 64 bytes: bit j where an anchor pair may begin at byte j (a few
-/// false marks allowed), and where byte j ends a line.
+/// Of 64 bytes: bit j where an anchor may begin at byte j (a few false
+/// marks allowed), and where byte j ends a line.
 struct SubstringSet::Marks {
   std::uint64_t Anchors = 0;
   std::uint64_t LineEnds = 0;
@@ -58,6 +58,11 @@ inline std::uint32_t PairKey(const char* at) {
   return static_cast<unsigned char>(at[0]) | std::uint32_t{static_cast<unsigned char>(at[1])} << 8;
 }
 
+/// A piece's three bytes, the first in the low byte.
+inline std::uint32_t PieceKey(const char* at) {
+  return PairKey(at) | std::uint32_t{static_cast<unsigned char>(at[2])} << 16;
+}
+
 }  // namespace substring_set_walk
 
 inline bool SubstringSet::Needle::At(const char* start, std::size_t room) const {
@@ -78,22 +83,23 @@ inline const SubstringSet::StraightSlot& SubstringSet::StraightTable::At(std::ui
 /// Marks up to kBatch windows from `p`, of which `left` bytes may be
 /// read, into `marks`; how many. A batch at a time, so that the marking
 /// keeps its tables in registers. All but the last are marked where they
-/// stand, as the byte behind each can be read; the last, of 1 to kWindow
-/// bytes, from a copy (MarkTail, which marks the last `left` bytes of a
-/// text, at most a window of them).
+/// stand, as the two bytes behind each can be read; the last, with 1 to
+/// kWindow + 1 bytes left, from a copy (MarkTail, which marks the first
+/// window of the last `left` bytes of a text).
 inline std::size_t SubstringSet::MarkWindows(const char* p, std::size_t left, Marks* marks) const {
-  const std::size_t full = std::min(left > kWindow ? (left - 1) / kWindow : 0, kBatch);
+  const std::size_t full = std::min(left >= kWindow + 2 ? (left - 2) / kWindow : 0, kBatch);
   if (full > 0) mark_(*this, p, full, marks);
   if (full == kBatch || full * kWindow >= left) return full;
   marks[full] = MarkTail(p + full * kWindow, left - full * kWindow);
   return full + 1;
 }
 
-/// The substrings that may stand with their anchor pair at `at` of the
-/// `n` bytes at `p`; a zero stands in for the byte behind the last.
+/// The substrings that may stand with their anchor at `at` of the `n`
+/// bytes at `p`; zeros stand in for the bytes behind the last.
 inline std::uint32_t SubstringSet::AnchoredAt(const char* p, std::size_t n, std::size_t at) const {
   const auto second = at + 1 < n ? static_cast<unsigned char>(p[at + 1]) : 0;
-  return by_first_[static_cast<unsigned char>(p[at])] & by_second_[second];
+  const auto third = at + 2 < n ? static_cast<unsigned char>(p[at + 2]) : 0;
+  return by_first_[static_cast<unsigned char>(p[at])] & by_second_[second] & by_third_[third];
 }
 
 template <typename OnLine>
@@ -166,8 +172,9 @@ SubstringSet::Line SubstringSet::EndLine(const Text& text, const Line& line, con
   return Line{start, 0, start};  // nothing found yet, and nothing kept through the line's call
 }
 
-/// Whether the pair at `at` is a straight one, which then needs no other
-/// look; the substring it leads to goes into `*line` if there.
+/// Whether the anchor marked at `at` begins with a straight pair, which
+/// then needs no other look; the substring it leads to goes into `*line`
+/// if there.
 // The usual place: a pair that leads straight to a substring. Its two
 // words are read from where it would begin. A straight substring holds no
 // CR or LF, so one that would begin in the line before, or run on past
@@ -198,15 +205,15 @@ bool SubstringSet::FindStraight(const Text& text, const char* at, Line* line) co
   return true;
 }
 
-/// Puts into `*line` each substring anchored at the pair at `at` that
-/// stands there wholly within the line and its limit.
+/// Puts into `*line` each substring anchored at `at` that stands there
+/// wholly within the line and its limit.
 inline void SubstringSet::FindAnchored(const Text& text, const char* at, Line* line) const {
   if (at < line->start) return;  // the LF of a line end
   const auto in_line = static_cast<std::size_t>(at - line->start);
   const auto place = static_cast<std::size_t>(at - text.p);
   // Each substring once a line: found is found. The comparisons raise
   // bits rather than branch, as which of the substrings anchored at a
-  // pair is there cannot be foretold.
+  // place is there cannot be foretold.
   const std::uint32_t before = line->found;
   std::uint32_t found = before;
   for (std::uint32_t candidates = AnchoredAt(text.p, text.n, place) & text.findable & ~found; candidates != 0;

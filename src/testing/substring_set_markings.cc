@@ -1,5 +1,8 @@
 #include "testing/substring_set_markings.h"
 
+#include <algorithm>
+#include <bit>
+#include <string>
 #include <vector>
 
 #include "input/substring_set_marking.h"
@@ -70,6 +73,28 @@ SubstringSet Remarked(const SubstringSet& set, Marking marking) {
   SubstringSet remarked = set;
   Marker::Use(remarked, MarkingFor(remarked, marking));
   return remarked;
+}
+
+MarkCount CountMarks(const SubstringSet& set, std::span<const std::string_view> needles, std::string_view text) {
+  constexpr std::size_t kWindow = 64;
+  // Whole windows, with two zero bytes behind the last.
+  std::string padded(text);
+  padded.resize((text.size() + kWindow - 1) / kWindow * kWindow + 2, '\0');
+  std::vector<Marker::Marks> marks(padded.size() / kWindow);
+  Marker::Of(set)(set, padded.data(), marks.size(), marks.data());
+  MarkCount count;
+  for (std::size_t w = 0; w < marks.size(); ++w) {
+    for (std::uint64_t anchors = marks[w].Anchors; anchors != 0; anchors &= anchors - 1) {
+      const std::size_t at = w * kWindow + static_cast<std::size_t>(std::countr_zero(anchors));
+      bool hit = false;
+      for (std::size_t k = 0; k < std::min(needles.size(), SubstringSet::kMaxNeedles) && !hit; ++k) {
+        const std::size_t offset = Marker::AnchorOffset(set, k);
+        hit = !needles[k].empty() && at >= offset && text.substr(at - offset).starts_with(needles[k]);
+      }
+      ++(hit ? count.Hits : count.False);
+    }
+  }
+  return count;
 }
 
 Marking MarkingOf(const SubstringSet& set) {

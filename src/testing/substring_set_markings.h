@@ -41,7 +41,7 @@ inline SubstringSet MakeSubstringSet(std::span<const std::string_view> needles, 
 }
 inline SubstringSet MakeSubstringSet(std::span<const std::string_view> needles, std::string_view common_to_rare,
                                      Marking marking = Fastest()) {
-  return MakeSubstringSet(needles, SubstringSet::Lines{common_to_rare, {}}, marking);
+  return MakeSubstringSet(needles, SubstringSet::Lines{common_to_rare, {}, {}}, marking);
 }
 /// The list's strings must outlive the set, as literals do.
 inline SubstringSet MakeSubstringSet(std::initializer_list<std::string_view> needles, std::string_view common_to_rare,
@@ -52,6 +52,17 @@ inline SubstringSet MakeSubstringSet(std::initializer_list<std::string_view> nee
 
 /// The way `set` marks.
 Marking MarkingOf(const SubstringSet& set);
+
+/// Of the places that a set marks in a text: those where one of its
+/// substrings stands with its anchor there, and the rest, which cost the
+/// walk a look for nothing.
+struct MarkCount {
+  std::uint64_t Hits = 0;
+  std::uint64_t False = 0;
+};
+/// What `set`, made of `needles`, marks in `text`, window by window as the
+/// search does.
+MarkCount CountMarks(const SubstringSet& set, std::span<const std::string_view> needles, std::string_view text);
 
 /// What a set finds in one line, as the program's search of a line that
 /// runs past the reader's buffer finds it.
