@@ -310,8 +310,10 @@ bool LogAtEnd(LogScan& scan) {
 }  // namespace
 
 SubstringSet CallersLogSearch(std::string_view first_lines) {
-  const std::string_view sample = first_lines.size() >= kCountedLines ? first_lines : std::string_view();
-  return SubstringSet(kLogSubstringList, {kLogBytes, kTypicalLog, sample});
+  if (first_lines.size() >= kCountedLines) return SubstringSet(kLogSubstringList, {kLogBytes, kTypicalLog, first_lines});
+  // The same for every short log: made once.
+  static const SubstringSet by_tables(kLogSubstringList, {kLogBytes, kTypicalLog, {}});
+  return by_tables;
 }
 
 void ScanCallersLogWith(LogSearchMaker make_search, std::unique_ptr<TextReader> log, std::string_view log_path,
