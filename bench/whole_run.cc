@@ -33,6 +33,7 @@ namespace {
 
 struct Timing {
   double Seconds = 0;
+  double CpuSeconds = 0;  // user and system, which a busy machine's waits leave out
   long PeakKilobytes = 0;
   int Status = -1;
 };
@@ -53,6 +54,8 @@ Timing Finish(pid_t pid, std::chrono::steady_clock::time_point start) {
   ::wait4(pid, &status, 0, &usage);
   t.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   t.PeakKilobytes = usage.ru_maxrss;
+  const auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+  t.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   t.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return t;
 }
@@ -134,7 +137,7 @@ constexpr double kLiveTarget = 3.0;
 constexpr double kPeakTarget = 8.0;
 
 struct Times {
-  std::vector<double> Quiet, Live;
+  std::vector<double> Quiet, Live, QuietCpu;
   long PeakKilobytes = 0;
 };
 
@@ -144,6 +147,7 @@ int TimeRound(const std::string& dir, const std::vector<std::string>& program, T
   const Timing quiet = RunQuiet(dir, program);
   const Timing live = RunOnTerminal(dir, program);
   times->Quiet.push_back(quiet.Seconds);
+  times->QuietCpu.push_back(quiet.CpuSeconds);
   times->Live.push_back(live.Seconds);
   times->PeakKilobytes = std::max({times->PeakKilobytes, quiet.PeakKilobytes, live.PeakKilobytes});
   return quiet.Status != 0 ? quiet.Status : live.Status;
@@ -152,7 +156,15 @@ int TimeRound(const std::string& dir, const std::vector<std::string>& program, T
 // "name" and what the figure is, as a row's label.
 std::string Label(const char* name, const char* what) { return std::string(name) + what; }
 
-void Report(const char* name, const Times& t, double grep, double wc, double grep_median, double wc_median) {
+// What the program is held against: grep's and wc's times, best and
+// median, and grep's processor time.
+struct Reference {
+  double Grep = 0, Wc = 0, GrepMedian = 0, WcMedian = 0, GrepCpu = 0;
+};
+
+void Report(const char* name, const Times& t, const Reference& reference) {
+  const double grep = reference.Grep, wc = reference.Wc, grep_median = reference.GrepMedian;
+  const double wc_median = reference.WcMedian;
   const double run = Best(t.Quiet), live = Best(t.Live);
   const double live_cost = (live - run) / run * 100.0;
   const double peak_mb = static_cast<double>(t.PeakKilobytes) / 1024.0;
@@ -161,6 +173,8 @@ void Report(const char* name, const Times& t, double grep, double wc, double gre
               Median(t.Quiet) / grep_median, kGrepTarget, Verdict(run / grep <= kGrepTarget));
   std::printf("  %-22s: %8.2fx   (%.2fx; target at most %.0fx: %s)\n", Label(name, " / wc -l").c_str(), run / wc,
               Median(t.Quiet) / wc_median, kWcTarget, Verdict(run / wc <= kWcTarget));
+  std::printf("  %-22s: %8.4f s  (%.4f); %.2fx grep's\n", Label(name, ", processor").c_str(), Best(t.QuietCpu),
+              Median(t.QuietCpu), Best(t.QuietCpu) / reference.GrepCpu);
   std::printf("  %-22s: %8.4f s  (%.4f); %+.1f%%, target under %.0f%%: %s\n", Label(name, ", 80x25 pty").c_str(),
               live, Median(t.Live), live_cost, kLiveTarget, Verdict(live_cost < kLiveTarget));
   std::printf("  %-22s: %8.2f MB  (target under %.0f MB: %s)\n", Label(name, ", peak memory").c_str(), peak_mb,
@@ -218,7 +232,7 @@ int main(int argc, char** argv) {
       }
     }
     Times after_times, before_times;
-    std::vector<double> grep_times, wc_times;
+    std::vector<double> grep_times, wc_times, grep_cpu;
     for (int r = 0; r < rounds; ++r) {
       for (const auto& [run, times] : {std::pair{&after_run, &after_times}, std::pair{&before_run, &before_times}}) {
         if (run == &before_run && before.empty()) continue;
@@ -228,7 +242,9 @@ int main(int argc, char** argv) {
           return 1;
         }
       }
-      grep_times.push_back(RunQuiet(dir, grep).Seconds);
+      const Timing grep_run = RunQuiet(dir, grep);
+      grep_times.push_back(grep_run.Seconds);
+      grep_cpu.push_back(grep_run.CpuSeconds);
       wc_times.push_back(RunQuiet(dir, wc).Seconds);
     }
     const double t_grep = Best(grep_times), t_wc = Best(wc_times);
@@ -236,9 +252,11 @@ int main(int argc, char** argv) {
                 dir.c_str(), static_cast<double>(FileSize(dir + "/WORK/CALLERS.LOG")) / 1e6,
                 FileSize(dir + "/WORK/SFUSERS.DAT") / 315, rounds);
     std::printf("  %-22s: %8.4f s  (%.4f)\n", "grep -c \"called at\"", t_grep, Median(grep_times));
+    std::printf("  %-22s: %8.4f s  (%.4f)\n", "grep, processor", Best(grep_cpu), Median(grep_cpu));
     std::printf("  %-22s: %8.4f s  (%.4f)\n", "wc -l", t_wc, Median(wc_times));
-    if (!before.empty()) Report("before", before_times, t_grep, t_wc, Median(grep_times), Median(wc_times));
-    Report(before.empty() ? "orvanta" : "after", after_times, t_grep, t_wc, Median(grep_times), Median(wc_times));
+    const Reference reference{t_grep, t_wc, Median(grep_times), Median(wc_times), Best(grep_cpu)};
+    if (!before.empty()) Report("before", before_times, reference);
+    Report(before.empty() ? "orvanta" : "after", after_times, reference);
   }
 
   if (!bigger.empty()) {
