@@ -371,7 +371,8 @@ TEST(DisplayPair, APlainTargetThatIsNoRegularFileIsNeverRead) {
 
 // Where the file system refuses links, the way back is a copy: every byte
 // of the previous plain file, however the reads come (a network share or a
-// FUSE mount gives short ones), synced and closed before the first rename,
+// FUSE mount gives short ones), given its permissions only once whole,
+// synced and closed before the first rename,
 // so that the copy that may have to go back is whole on the disk. Checked
 // as the first rename is made, and by a colour file that may not take its
 // place, which puts the copy back.
@@ -411,6 +412,7 @@ TEST(DisplayPair, TheCopyOfThePreviousPlainFileIsWholeOnTheDiskBeforeAnythingMov
                                                 << " bytes of " << old_plain.size();
       EXPECT_TRUE(synced) << name << ": the copy not synced before the first rename";
       EXPECT_TRUE(closed) << name << ": the copy not closed before the first rename";
+      EXPECT_EQ(fs.permissions_at[f.kBackup], old_plain.size()) << name << ": the copy opened to others unfinished";
       EXPECT_EQ(status, colour_refused ? std::optional<int>(5) : std::nullopt) << name;
       EXPECT_TRUE(f.File(f.kPlain) == (colour_refused ? old_plain : "new\r\n")) << name;
       EXPECT_FALSE(f.Has(f.kBackup)) << name;

@@ -97,6 +97,9 @@ class FakeWritableFile final : public WritableFile {
     fs->files[file_.path()].append(data.substr(0, taken));
     return err;
   }
+  void TakePermissionsOf(const std::string&) override {
+    file_.fs()->permissions_at[file_.path()] = file_.fs()->files[file_.path()].size();
+  }
   FileStatus Sync() override {
     file_.fs()->Note("sync", file_.path());
     file_.fs()->synced.push_back(file_.path());

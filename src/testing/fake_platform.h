@@ -57,6 +57,9 @@ class FakeFileSystem final : public FileSystem {
   /// FUSE mounts give. The end of the file still reads as 0.
   std::function<std::size_t(std::size_t asked)> short_read;
 
+  /// The bytes that each written file held when it was given its final
+  /// permissions (WritableFile::TakePermissionsOf), by path.
+  std::map<std::string, std::size_t> permissions_at;
   /// Paths synced, in order, and paths whose files were closed, in order.
   std::vector<std::string> synced;
   std::vector<std::string> closed;
