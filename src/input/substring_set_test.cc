@@ -186,6 +186,40 @@ TEST(SubstringSet, MarksTheWayAskedWhereTheMachineRunsIt) {
 #endif
 }
 
+// Each substring is anchored at its piece of three bytes that the sample
+// holds least often, the first of them if several; without a sample, or
+// between pieces it holds as often, at the piece of the rarer bytes. A
+// piece the sample lacks is the rarest of all.
+TEST(SubstringSet, AnchorsEachSubstringWhereTheSampleHoldsItLeast) {
+  const auto times = [](std::string_view piece, int n) {
+    std::string repeated;
+    for (int i = 0; i < n; ++i) repeated += std::string(piece) + "\r\n";
+    return repeated;
+  };
+  const struct Case {
+    const char* name;
+    std::string_view needle;
+    std::string common_to_rare;
+    std::string sample;
+    std::size_t anchor;
+  } cases[] = {
+      {"ties, in order", "called at", "", times("called at", 9), 0},
+      {"a common start", "called at", "", times("cal", 50) + "called at", 1},
+      {"common but its end", "called at", "", times("called x", 50) + "called at", 5},
+      {"a piece the sample lacks", "Download", "", "Down Down load", 2},
+      {"no sample: the rarer bytes", "called at", "a", "", 2},
+      {"a sample too short to count", "called at", "lcaed", "ca", 6},
+      {"ties, by the rarer bytes", "called at", "a", times("called at", 9), 2},
+      {"two bytes", "ab", "", "ababab", 0},
+      {"one byte", "a", "", "aaa", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string_view needles[] = {c.needle};
+    const SubstringSet set(needles, {c.common_to_rare, {}, c.sample});
+    EXPECT_EQ(testing::AnchorOf(set, 0), c.anchor) << c.name;
+  }
+}
+
 // A substring cut in two by a line end, at every place of the windows, is
 // in neither line, wherever its anchor pair stands: through the pair, its
 // other bytes lie in the line before or the line after. Whole at the same

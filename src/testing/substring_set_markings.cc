@@ -75,6 +75,8 @@ SubstringSet Remarked(const SubstringSet& set, Marking marking) {
   return remarked;
 }
 
+std::size_t AnchorOf(const SubstringSet& set, std::size_t k) { return Marker::AnchorOffset(set, k); }
+
 MarkCount CountMarks(const SubstringSet& set, std::span<const std::string_view> needles, std::string_view text) {
   constexpr std::size_t kWindow = 64;
   // Whole windows, with two zero bytes behind the last.
@@ -88,7 +90,7 @@ MarkCount CountMarks(const SubstringSet& set, std::span<const std::string_view> 
       const std::size_t at = w * kWindow + static_cast<std::size_t>(std::countr_zero(anchors));
       bool hit = false;
       for (std::size_t k = 0; k < std::min(needles.size(), SubstringSet::kMaxNeedles) && !hit; ++k) {
-        const std::size_t offset = Marker::AnchorOffset(set, k);
+        const std::size_t offset = AnchorOf(set, k);
         hit = !needles[k].empty() && at >= offset && text.substr(at - offset).starts_with(needles[k]);
       }
       ++(hit ? count.Hits : count.False);

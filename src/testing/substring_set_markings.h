@@ -53,6 +53,9 @@ inline SubstringSet MakeSubstringSet(std::initializer_list<std::string_view> nee
 /// The way `set` marks.
 Marking MarkingOf(const SubstringSet& set);
 
+/// Where substring `k` of `set` is anchored, from its start.
+std::size_t AnchorOf(const SubstringSet& set, std::size_t k);
+
 /// Of the places that a set marks in a text: those where one of its
 /// substrings stands with its anchor there, and the rest, which cost the
 /// walk a look for nothing.
