@@ -1,6 +1,10 @@
 #ifndef ORVANTA_PLATFORM_DOS_ERROR_H_
 #define ORVANTA_PLATFORM_DOS_ERROR_H_
 
+#include <memory>
+#include <string>
+#include <string_view>
+
 namespace orvanta {
 
 /// The failure numbers that the run reports, as DOS gave them. 0 is
@@ -21,37 +25,110 @@ inline constexpr int kDiskWrite = 101;  // a write failed or was taken in part
 inline constexpr int kDeviceWriteFault = 160;
 }  // namespace dos
 
+/// DOS's own words for a failure number, for a failure whose system gave
+/// none (a record read short, a name that does not fit, the fake file
+/// system); empty for a number DOS had no words for.
+constexpr std::string_view DosMessage(int dos_number) {
+  switch (dos_number) {
+    case dos::kInvalidFunction: return "Invalid function";
+    case dos::kFileNotFound: return "File not found";
+    case dos::kPathNotFound: return "Path not found";
+    case dos::kTooManyOpenFiles: return "Too many open files";
+    case dos::kAccessDenied: return "Access denied";
+    case dos::kLockViolation: return "Lock violation";
+    case dos::kDiskRead: return "Disk read error";
+    case dos::kDiskWrite: return "Disk write error";
+    case dos::kDeviceWriteFault: return "Device write fault";
+    default: return {};
+  }
+}
+
+/// What a person needs to hear of a failure besides its number: the file
+/// as the system found it on the disk, the system's own words for the
+/// cause, in the system's language (UTF-8), and where the cause is likely a
+/// setting, a hint at it.
+struct FailureDetail {
+  std::string Path;
+  std::string Reason;
+  std::string Hint;
+};
+
 /// What a file operation gives back: success, or the DOS failure number
 /// that the run reports for it, with the system's own code for the cause
-/// (errno on POSIX, GetLastError on Windows) where the system gave one. The
-/// code is never shown: it is for the file layer's own choices and for the
-/// tests. A status dropped unread is a compiler warning; a caller that has
-/// no use for a failure says so with Ignore, and why.
+/// (errno on POSIX, GetLastError on Windows) where the system gave one, and
+/// the detail that the run tells the sysop on standard error. The code is
+/// for the file layer's own choices and for the tests. A status dropped
+/// unread is a compiler warning; a caller that has no use for a failure
+/// says so with Ignore, and why.
+///
+/// Success and a bare number carry no detail and cost two numbers; the
+/// detail is made only at a failure. Making or copying it never throws:
+/// with no memory left for it, the failure keeps its number alone.
 class [[nodiscard]] FileStatus {
  public:
   /// Success.
-  constexpr FileStatus() = default;
+  FileStatus() = default;
   /// A DOS failure number is a status; 0 is success.
-  constexpr FileStatus(int dos_number) : number_(dos_number) {}  // NOLINT: a number is a status
+  FileStatus(int dos_number) : number_(dos_number) {}  // NOLINT: a number is a status
   /// A failure with the system's own code for it.
-  constexpr FileStatus(int dos_number, int system_code) : number_(dos_number), system_code_(system_code) {}
+  FileStatus(int dos_number, int system_code) : number_(dos_number), system_code_(system_code) {}
+  /// A failure of the file `path` (as found on disk), with the system's
+  /// code, its words `reason` for it and a `hint` at a likely cause.
+  FileStatus(int dos_number, int system_code, std::string_view path, std::string_view reason,
+             std::string_view hint = {})
+      : number_(dos_number), system_code_(system_code), detail_(NewDetail(path, reason, hint)) {}
 
-  constexpr bool ok() const { return number_ == dos::kOk; }
+  FileStatus(const FileStatus& other)
+      : number_(other.number_), system_code_(other.system_code_), detail_(CopyDetail(other)) {}
+  FileStatus& operator=(const FileStatus& other) {
+    if (this != &other) *this = FileStatus(other);
+    return *this;
+  }
+  FileStatus(FileStatus&&) noexcept = default;
+  FileStatus& operator=(FileStatus&&) noexcept = default;
+  ~FileStatus() = default;
+
+  bool ok() const { return number_ == dos::kOk; }
   /// The DOS failure number, 0 on success.
-  constexpr int number() const { return number_; }
+  int number() const { return number_; }
   /// The system's own code for the failure; 0 where it gave none (success,
   /// a write taken only in part, the fake file system).
-  constexpr int system_code() const { return system_code_; }
+  int system_code() const { return system_code_; }
+  /// The file the failure is about, as found on disk; empty where the
+  /// status names none.
+  std::string_view path() const { return detail_ ? std::string_view(detail_->Path) : std::string_view(); }
+  /// The system's words for the cause; DOS's for the number where the
+  /// system gave none.
+  std::string_view reason() const {
+    return detail_ && !detail_->Reason.empty() ? std::string_view(detail_->Reason) : DosMessage(number_);
+  }
+  /// A hint at a setting that likely caused the failure; empty where none.
+  std::string_view hint() const { return detail_ ? std::string_view(detail_->Hint) : std::string_view(); }
   /// Drops the status on purpose; `why` is for the reader of the call.
-  constexpr void Ignore([[maybe_unused]] const char* why) const {}
+  void Ignore([[maybe_unused]] const char* why) const {}
 
   /// Two statuses are equal when the run reports the same number for them,
-  /// whatever the system's code.
-  friend constexpr bool operator==(FileStatus a, FileStatus b) { return a.number_ == b.number_; }
+  /// whatever the system's code and the detail.
+  friend bool operator==(const FileStatus& a, const FileStatus& b) { return a.number_ == b.number_; }
 
  private:
+  static std::unique_ptr<const FailureDetail> NewDetail(std::string_view path, std::string_view reason,
+                                                       std::string_view hint) noexcept {
+    try {
+      return std::make_unique<const FailureDetail>(
+          FailureDetail{std::string(path), std::string(reason), std::string(hint)});
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  static std::unique_ptr<const FailureDetail> CopyDetail(const FileStatus& other) noexcept {
+    const FailureDetail* detail = other.detail_.get();
+    return detail != nullptr ? NewDetail(detail->Path, detail->Reason, detail->Hint) : nullptr;
+  }
+
   int number_ = dos::kOk;
   int system_code_ = 0;
+  std::unique_ptr<const FailureDetail> detail_;
 };
 
 // The one table from an operating system's refusal to a DOS failure number,

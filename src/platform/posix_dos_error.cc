@@ -1,5 +1,7 @@
 #include "platform/posix_dos_error.h"
 
+#include <locale.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -21,7 +23,38 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The environment's locale, made once, for the messages alone; the C
+// locale where the environment names none that is installed.
+locale_t MessageLocale() {
+  static const locale_t locale = ::newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+  return locale;
+}
+
 }  // namespace
+
+std::string_view ErrnoMessage(int err) {
+  const locale_t locale = MessageLocale();
+  return locale != static_cast<locale_t>(0) ? ::strerror_l(err, locale) : ::strerror(err);
+}
+
+// On DOS a path that starts with a drive letter is on that drive; here the
+// drive is a folder, or a link to one, of that name beside the
+// configuration (the current folder), as a board run under an emulator has
+// its drive's folder linked in.
+std::string DriveHint(int err, const std::string& path) noexcept {
+  if (err != ENOENT && err != ENOTDIR) return {};
+  const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                     path[1] == ':' && path[2] == '/';
+  if (!drive) return {};
+  struct stat st {};
+  try {
+    const std::string letter = path.substr(0, 2);
+    if (::stat(letter.c_str(), &st) == 0) return {};
+    return "no folder or link " + letter + " in the current folder stands for the drive " + letter;
+  } catch (...) {
+    return {};
+  }
+}
 
 int DosErrorFromErrno(int err, const std::string& path) {
   switch (err) {

@@ -116,29 +116,41 @@ std::string OnDisk(const std::string& dos_path, NameMatch match = NameMatch::kEx
   return FindPath(NativePath(dos_path), match);
 }
 
-// An open descriptor, closed once: by Close, or when it goes.
+// An open descriptor of the file `path` names on disk, closed once: by
+// Close, or when it goes.
 class Descriptor {
  public:
-  explicit Descriptor(int fd) : fd_(fd) {}
+  explicit Descriptor(int fd, std::string path = {}) : fd_(fd), path_(std::move(path)) {}
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() { Close().Ignore(kDroppedUnclosed); }
 
   int get() const { return fd_; }
+  const std::string& path() const { return path_; }
   FileStatus Close() {
     if (fd_ < 0) return dos::kOk;
     const int rc = ::close(fd_);
     fd_ = -1;
-    return rc == 0 ? dos::kOk : StatusFromErrno(errno, "");
+    return rc == 0 ? dos::kOk : StatusFromErrno(errno, path_);
   }
 
  private:
   int fd_;
+  std::string path_;
 };
 
 // A write that fails is 101 whatever the cause (see dos_error.h); the
-// cause stays beside it.
-FileStatus WriteFailure(int err) { return FileStatus(dos::kDiskWrite, err); }
+// cause stays beside it. A write that took nothing without a cause has
+// DOS's words.
+FileStatus WriteFailure(int err, const std::string& path) {
+  return FileStatus(dos::kDiskWrite, err, path, err != 0 ? ErrnoMessage(err) : std::string_view());
+}
+
+// `number` for the file `path` with errno `err` as its cause, in the
+// system's words.
+FileStatus Refused(int number, int err, const std::string& path) {
+  return FileStatus(number, err, path, ErrnoMessage(err), DriveHint(err, path));
+}
 
 // The mask of the account's umask, which a file made for the account alone
 // takes when it has no file to follow. Read by setting it back at once:
@@ -151,7 +163,7 @@ mode_t AccountUmask() {
 
 class PosixSequentialFile final : public SequentialFile {
  public:
-  explicit PosixSequentialFile(int fd) : fd_(fd) {}
+  PosixSequentialFile(int fd, std::string path) : fd_(fd, std::move(path)) {}
   FileStatus Read(char* buffer, std::size_t n, std::size_t* got) override {
     *got = 0;
     for (;;) {
@@ -160,7 +172,7 @@ class PosixSequentialFile final : public SequentialFile {
         *got = static_cast<std::size_t>(rc);
         return dos::kOk;
       }
-      if (errno != EINTR || SignalPending()) return StatusFromErrno(errno, "");
+      if (errno != EINTR || SignalPending()) return StatusFromErrno(errno, fd_.path());
     }
   }
   FileStatus Close() override { return fd_.Close(); }
@@ -171,11 +183,11 @@ class PosixSequentialFile final : public SequentialFile {
 
 class PosixRecordFile final : public ReadAheadRecordFile {
  public:
-  explicit PosixRecordFile(int fd) : fd_(fd) {}
+  PosixRecordFile(int fd, std::string path) : fd_(fd, std::move(path)) {}
 
   FileStatus Size(std::int64_t* bytes) override {
     struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0) return StatusFromErrno(errno, "");
+    if (::fstat(fd_.get(), &st) != 0) return StatusFromErrno(errno, fd_.path());
     *bytes = st.st_size;
     return dos::kOk;
   }
@@ -190,7 +202,7 @@ class PosixRecordFile final : public ReadAheadRecordFile {
         *got = static_cast<std::size_t>(rc);
         return dos::kOk;
       }
-      if (errno != EINTR || SignalPending()) return StatusFromErrno(errno, "");
+      if (errno != EINTR || SignalPending()) return StatusFromErrno(errno, fd_.path());
     }
   }
 
@@ -209,14 +221,14 @@ struct FolderDescriptor {
 
 class PosixWritableFile final : public WritableFile {
  public:
-  PosixWritableFile(PosixFileCalls& calls, int fd, std::shared_ptr<FolderDescriptor> folder)
-      : calls_(calls), fd_(fd), folder_(std::move(folder)) {}
+  PosixWritableFile(PosixFileCalls& calls, int fd, std::string path, std::shared_ptr<FolderDescriptor> folder)
+      : calls_(calls), fd_(fd, std::move(path)), folder_(std::move(folder)) {}
 
   FileStatus Append(std::string_view data) override {
     while (!data.empty()) {
       const ssize_t rc = ::write(fd_.get(), data.data(), data.size());
       if (rc < 0 && errno == EINTR && !SignalPending()) continue;
-      if (rc <= 0) return WriteFailure(rc < 0 ? errno : 0);
+      if (rc <= 0) return WriteFailure(rc < 0 ? errno : 0, fd_.path());
       data.remove_prefix(static_cast<std::size_t>(rc));
     }
     return dos::kOk;
@@ -224,7 +236,7 @@ class PosixWritableFile final : public WritableFile {
 
   FileStatus Sync() override {
     const int err = calls_.Sync(fd_.get());
-    return err == 0 ? dos::kOk : WriteFailure(err);
+    return err == 0 ? dos::kOk : WriteFailure(err, fd_.path());
   }
 
   FileStatus Close() override { return fd_.Close(); }
@@ -285,7 +297,7 @@ class PosixFolder final : public Folder {
   FileStatus OpenSequential(const std::string& name, std::unique_ptr<SequentialFile>* file) override {
     int fd = -1;
     if (FileStatus err = OpenRegular(name, O_RDONLY, &fd); !err.ok()) return err;
-    *file = std::make_unique<PosixSequentialFile>(fd);
+    *file = std::make_unique<PosixSequentialFile>(fd, folder_->native + name);
     return dos::kOk;
   }
 
@@ -296,7 +308,7 @@ class PosixFolder final : public Folder {
     int fd = -1;
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     if (const int err = calls_.OpenAt(dir(), name.c_str(), flags, 0600, &fd); err != 0) return Refusal(err, name);
-    *file = std::make_unique<PosixWritableFile>(calls_, fd, folder_);
+    *file = std::make_unique<PosixWritableFile>(calls_, fd, folder_->native + name, folder_);
     return dos::kOk;
   }
 
@@ -315,7 +327,7 @@ class PosixFolder final : public Folder {
     struct stat st {};
     const int err = calls_.StatAt(dir(), name.c_str(), AT_SYMLINK_NOFOLLOW, &st);
     if (err != 0) return err == ENOENT ? dos::kOk : Refusal(err, name);
-    return S_ISDIR(st.st_mode) ? FileStatus(dos::kAccessDenied, EISDIR) : dos::kOk;
+    return S_ISDIR(st.st_mode) ? Refused(dos::kAccessDenied, EISDIR, folder_->native + name) : dos::kOk;
   }
 
   bool IsRegularFile(const std::string& name) override {
@@ -331,15 +343,15 @@ class PosixFolder final : public Folder {
     if (folder_->readable) {
       const int err = calls_.Sync(dir());
       if (err == 0) return dos::kOk;
-      if (err != EINVAL) return WriteFailure(err);
+      if (err != EINVAL) return WriteFailure(err, folder_->native.empty() ? "." : folder_->native);
     }
     int fd = -1;
     if (const int err = calls_.OpenAt(dir(), through.c_str(), O_RDONLY | kNoLinkNoWait, 0, &fd); err != 0) {
-      return WriteFailure(err);
+      return WriteFailure(err, folder_->native + through);
     }
     const Descriptor file(fd);  // closed as it goes: only the sync tells
     const int err = calls_.SyncFileSystem(fd);
-    return err == 0 ? dos::kOk : WriteFailure(err);
+    return err == 0 ? dos::kOk : WriteFailure(err, folder_->native + through);
   }
 
   FileStatus TryLock(const std::string& name, std::unique_ptr<FileLock>* lock) override {
@@ -350,8 +362,8 @@ class PosixFolder final : public Folder {
       const int err = calls_.Lock(fd, LOCK_EX | LOCK_NB);
       if (err == 0) break;
       if (err == EINTR && !SignalPending()) continue;
-      if (err == EWOULDBLOCK) return FileStatus(dos::kLockViolation, err);
-      if (HasNoLocks(err)) return FileStatus(dos::kInvalidFunction, err);
+      if (err == EWOULDBLOCK) return Refused(dos::kLockViolation, err, folder_->native + name);
+      if (HasNoLocks(err)) return Refused(dos::kInvalidFunction, err, folder_->native + name);
       return Refusal(err, name);
     }
     *lock = std::move(held);
@@ -397,7 +409,8 @@ class PosixFolder final : public Folder {
   // A refusal of a call on `name` here. The folder is there, so a name
   // that is not is a file not found.
   FileStatus Refusal(int err, const std::string& name) const {
-    return err == ENOENT ? FileStatus(dos::kFileNotFound, err) : StatusFromErrno(err, folder_->native + name);
+    const std::string path = folder_->native + name;
+    return err == ENOENT ? Refused(dos::kFileNotFound, err, path) : StatusFromErrno(err, path);
   }
 
   // Opens `name` only if it is a regular file: a link is refused, and a
@@ -406,17 +419,21 @@ class PosixFolder final : public Folder {
     if (const int err = calls_.OpenAt(dir(), name.c_str(), flags | kNoLinkNoWait, 0, fd); err != 0) {
       return Refusal(err, name);
     }
-    return RefuseAllButRegular(fd);
+    return RefuseAllButRegular(name, fd);
   }
 
-  FileStatus RefuseAllButRegular(int* fd) {
+  // A folder is named as the system names it; a pipe or a device, for
+  // which it has no words, as what it is not.
+  FileStatus RefuseAllButRegular(const std::string& name, int* fd) {
     struct stat st {};
     const int err = calls_.StatAt(*fd, "", AT_EMPTY_PATH, &st);
     if (err == 0 && S_ISREG(st.st_mode)) return dos::kOk;
     Descriptor(*fd).Close().Ignore("the kind of file is the failure to report");
     *fd = -1;
-    if (err != 0) return StatusFromErrno(err, folder_->native);
-    return FileStatus(dos::kAccessDenied, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    const std::string path = folder_->native + name;
+    if (err != 0) return StatusFromErrno(err, path);
+    if (S_ISDIR(st.st_mode)) return Refused(dos::kAccessDenied, EISDIR, path);
+    return FileStatus(dos::kAccessDenied, EINVAL, path, "not a regular file");
   }
 
   // Opens the lock file for writing, making it if there is none; one left
@@ -430,7 +447,7 @@ class PosixFolder final : public Folder {
     // first refusal is the one to report.
     if (err == EACCES && calls_.OpenAt(dir(), name.c_str(), O_RDONLY | kNoLinkNoWait, 0, fd) == 0) err = 0;
     if (err != 0) return Refusal(err, name);
-    if (FileStatus refused = RefuseAllButRegular(fd); !refused.ok()) return refused;
+    if (FileStatus refused = RefuseAllButRegular(name, fd); !refused.ok()) return refused;
     GiveLockFileItsMode(*fd);
     return dos::kOk;
   }
@@ -458,15 +475,17 @@ class PosixFileSystem final : public FileSystem {
   FileStatus OpenSequential(const std::string& path, NameMatch match,
                             std::unique_ptr<SequentialFile>* file) override {
     int fd = -1;
-    if (FileStatus err = OpenNative(path, match, &fd); !err.ok()) return err;
-    *file = std::make_unique<PosixSequentialFile>(fd);
+    std::string found;
+    if (FileStatus err = OpenNative(path, match, &fd, &found); !err.ok()) return err;
+    *file = std::make_unique<PosixSequentialFile>(fd, std::move(found));
     return dos::kOk;
   }
 
   FileStatus OpenRecords(const std::string& path, NameMatch match, std::unique_ptr<RecordFile>* file) override {
     int fd = -1;
-    if (FileStatus err = OpenNative(path, match, &fd); !err.ok()) return err;
-    *file = std::make_unique<PosixRecordFile>(fd);
+    std::string found;
+    if (FileStatus err = OpenNative(path, match, &fd, &found); !err.ok()) return err;
+    *file = std::make_unique<PosixRecordFile>(fd, std::move(found));
     return dos::kOk;
   }
 
@@ -508,7 +527,8 @@ class PosixFileSystem final : public FileSystem {
     const FileStatus err = InFolderOf(path, [&](PosixFolder& folder, const std::string& name) {
       return folder.Sync(name);
     });
-    return err.ok() || err == dos::kDiskWrite ? err : WriteFailure(err.system_code());
+    return err.ok() || err == dos::kDiskWrite ? err
+                                              : FileStatus(dos::kDiskWrite, err.system_code(), err.path(), err.reason());
   }
 
   FileStatus TryLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
@@ -533,14 +553,15 @@ class PosixFileSystem final : public FileSystem {
   // The folder of `path`, found as DOS finds it and opened once: to read
   // where it may be read, else only to work in.
   FileStatus FindFolder(const std::string& path, std::unique_ptr<PosixFolder>* folder) {
-    const std::string native(FolderPart(OnDisk(path)));
+    const std::string found = OnDisk(path);  // the file, for a failure's detail
+    const std::string native(FolderPart(found));
     const char* at = native.empty() ? "." : native.c_str();
     int fd = -1;
     int err = calls_.OpenAt(AT_FDCWD, at, O_RDONLY | O_DIRECTORY, 0, &fd);
     const bool readable = err == 0;
     if (err == EACCES) err = calls_.OpenAt(AT_FDCWD, at, kSearchOnly | O_DIRECTORY, 0, &fd);
-    if (err == ENOENT || err == ENOTDIR) return FileStatus(dos::kPathNotFound, err);
-    if (err != 0) return StatusFromErrno(err, native);
+    if (err == ENOENT || err == ENOTDIR) return Refused(dos::kPathNotFound, err, found);
+    if (err != 0) return StatusFromErrno(err, found);
     *folder = std::make_unique<PosixFolder>(calls_, std::make_shared<FolderDescriptor>(fd, readable, native));
     return dos::kOk;
   }
@@ -552,21 +573,22 @@ class PosixFileSystem final : public FileSystem {
     return call(*folder, std::string(NamePart(NativePath(path))));
   }
 
-  FileStatus OpenNative(const std::string& dos_path, NameMatch match, int* fd) {
-    const std::string path = OnDisk(dos_path, match);
-    if (const int err = calls_.OpenAt(AT_FDCWD, path.c_str(), O_RDONLY, 0, fd); err != 0) {
-      return StatusFromErrno(err, path);
+  // `*path` is the path as found on disk, for the open file's failures.
+  FileStatus OpenNative(const std::string& dos_path, NameMatch match, int* fd, std::string* path) {
+    *path = OnDisk(dos_path, match);
+    if (const int err = calls_.OpenAt(AT_FDCWD, path->c_str(), O_RDONLY, 0, fd); err != 0) {
+      return StatusFromErrno(err, *path);
     }
-    return RefuseDirectory(fd);
+    return RefuseDirectory(*path, fd);
   }
 
   // A directory opens for reading on POSIX but never on DOS.
-  static FileStatus RefuseDirectory(int* fd) {
+  static FileStatus RefuseDirectory(const std::string& path, int* fd) {
     struct stat st {};
     if (::fstat(*fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       Descriptor(*fd).Close().Ignore("the directory is the failure to report");
       *fd = -1;
-      return FileStatus(dos::kAccessDenied, EISDIR);
+      return Refused(dos::kAccessDenied, EISDIR, path);
     }
     return dos::kOk;
   }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -572,8 +573,10 @@ TEST(PosixFiles, MissingFilesAndDirectoriesHaveTheirDosNumbers) {
 }
 
 // Beside its DOS number, a failure keeps the system's own code, which the
-// run never shows but the lock and the tests tell causes apart by.
-TEST(PosixFiles, EachFailureKeepsTheSystemsOwnCode) {
+// lock and the tests tell causes apart by, and names the file as found on
+// disk with the system's words for the cause, which the run tells the
+// sysop.
+TEST(PosixFiles, EachFailureKeepsTheSystemsOwnCodeAndNamesItsFile) {
   ScratchDir dir;
   dir.Write("WORK/present", "");
   stdfs::create_directories(dir / "WORK/folder");
@@ -586,28 +589,36 @@ TEST(PosixFiles, EachFailureKeepsTheSystemsOwnCode) {
     std::function<FileStatus()> call;
     int dos;
     int system_code;
+    std::string path;
   } cases[] = {
       {"a missing file", [&] { return files->OpenSequential(dir / "WORK/absent", NameMatch::kExact, &text); },
-       dos::kFileNotFound, ENOENT},
+       dos::kFileNotFound, ENOENT, dir / "WORK/absent"},
       {"a missing folder", [&] { return files->OpenSequential(dir / "NOWORK/x", NameMatch::kExact, &text); },
-       dos::kPathNotFound, ENOENT},
+       dos::kPathNotFound, ENOENT, dir / "NOWORK/x"},
       {"a file taken for a folder",
        [&] { return files->OpenSequential(dir / "WORK/present/x", NameMatch::kExact, &text); },
-       dos::kPathNotFound, ENOTDIR},
+       dos::kPathNotFound, ENOTDIR, dir / "WORK/present/x"},
+      // The name as found, in another case than the one asked for.
       {"a folder opened as text",
-       [&] { return files->OpenSequential(dir / "WORK/folder", NameMatch::kExact, &text); }, dos::kAccessDenied,
-       EISDIR},
+       [&] { return files->OpenSequential(dir / "WORK/FOLDER", NameMatch::kFoldCase, &text); },
+       dos::kAccessDenied, EISDIR, dir / "WORK/folder"},
       {"a folder opened as records",
-       [&] { return files->OpenRecords(dir / "WORK/folder", NameMatch::kExact, &records); },
-       dos::kAccessDenied, EISDIR},
-      {"a missing file removed", [&] { return files->Remove(dir / "WORK/absent"); }, dos::kFileNotFound, ENOENT},
+       [&] { return files->OpenRecords(dir / "work\\folder", NameMatch::kExact, &records); },
+       dos::kAccessDenied, EISDIR, dir / "WORK/folder"},
+      {"a missing file removed", [&] { return files->Remove(dir / "WORK/absent"); }, dos::kFileNotFound, ENOENT,
+       dir / "WORK/absent"},
+      {"a folder to be replaced", [&] { return files->CheckReplaceable(dir / "WORK/folder"); }, dos::kAccessDenied,
+       EISDIR, dir / "WORK/folder"},
       {"a lock in a missing folder", [&] { return files->TryLock(dir / "NOWORK/BULLET1.LK$", &lock); },
-       dos::kPathNotFound, ENOENT},
+       dos::kPathNotFound, ENOENT, dir / "NOWORK/BULLET1.LK$"},
   };
   for (const auto& c : cases) {
     const FileStatus status = c.call();
     EXPECT_EQ(status.number(), c.dos) << c.name;
     EXPECT_EQ(status.system_code(), c.system_code) << c.name;
+    EXPECT_EQ(status.path(), c.path) << c.name;
+    EXPECT_EQ(status.reason(), std::strerror(c.system_code)) << c.name;
+    EXPECT_EQ(status.hint(), "") << c.name;
   }
   EXPECT_EQ(FileStatus(dos::kAccessDenied, EACCES), FileStatus(dos::kAccessDenied, EROFS))
       << "statuses are the same failure when the run reports the same number";
@@ -910,6 +921,25 @@ TEST(DosErrorFromErrno, MapsEachRefusalToItsDosNumber) {
     EXPECT_EQ(DosErrorFromErrno(c.err, c.path), c.dos) << "errno " << c.err << " for " << c.path;
   }
   EXPECT_EQ(DosErrorFromErrno(ENOENT, "FILE"), 2) << "a name in the current directory";
+}
+
+// A DOS drive is a folder or a link of its name in the current folder; a
+// path on a drive that has neither gets a hint at it, and only such a path.
+TEST(DriveHint, NamesADriveThatHasNoFolderHere) {
+  ASSERT_FALSE(stdfs::exists("Q:")) << "the test's current folder holds a Q:";
+  const struct {
+    int err;
+    const char* path;
+    std::string hint;
+  } cases[] = {
+      {ENOENT, "Q:/SF/WORK/SFUSERS.DAT", "no folder or link Q: in the current folder stands for the drive Q:"},
+      {ENOTDIR, "q:/x", "no folder or link q: in the current folder stands for the drive q:"},
+      {EACCES, "Q:/SF/WORK/SFUSERS.DAT", ""},  // the drive is there, or the error would differ
+      {ENOENT, "Q:SFUSERS.DAT", ""},           // a name in the current folder
+      {ENOENT, "WORK/SFUSERS.DAT", ""},
+      {ENOENT, "1:/x", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DriveHint(c.err, c.path), c.hint) << c.path;
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include <iterator>
+
 #include "platform/win32_dos_error.h"
+
+#include "platform/cp437.h"
 
 namespace orvanta {
 
@@ -45,6 +49,32 @@ int DosErrorFromWin32(unsigned long err) {
     case ERROR_WRITE_PROTECT:
     default:
       return dos::kAccessDenied;
+  }
+}
+
+std::string Win32Message(unsigned long err) noexcept {
+  wchar_t wide[512];
+  // Language 0: the user's language, else the system's, else English.
+  DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err, 0, wide,
+                                  static_cast<DWORD>(std::size(wide)), nullptr);
+  while (length > 0 && (wide[length - 1] == L'\n' || wide[length - 1] == L'\r' || wide[length - 1] == L' ')) --length;
+  if (length == 0) return {};
+  char utf8[4 * std::size(wide)];
+  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), utf8,
+                                          static_cast<int>(sizeof utf8), nullptr, nullptr);
+  try {
+    return std::string(utf8, bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
+  } catch (...) {
+    return {};
+  }
+}
+
+FileStatus StatusFromWin32(unsigned long err, std::string_view cp437_path) noexcept {
+  const int number = DosErrorFromWin32(err);
+  try {
+    return FileStatus(number, static_cast<int>(err), Cp437ToUtf8(cp437_path), Win32Message(err));
+  } catch (...) {
+    return FileStatus(number, static_cast<int>(err));
   }
 }
 

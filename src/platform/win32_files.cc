@@ -18,35 +18,43 @@ namespace {
 // SHARE allowed; a file may also be renamed or removed while it is open.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-FileStatus LastError() { return StatusFromWin32(::GetLastError()); }
+FileStatus LastError(std::string_view path) { return StatusFromWin32(::GetLastError(), path); }
 
-// An open handle, closed once: by Close, or when it goes.
+// An open handle of the file `path` names, closed once: by Close, or when
+// it goes.
 class Handle {
  public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
+  explicit Handle(HANDLE handle, std::string path = {}) : handle_(handle), path_(std::move(path)) {}
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
   ~Handle() { Close().Ignore(kDroppedUnclosed); }
 
   HANDLE get() const { return handle_; }
+  const std::string& path() const { return path_; }
   FileStatus Close() {
     if (handle_ == INVALID_HANDLE_VALUE) return dos::kOk;
     const BOOL ok = ::CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
-    return ok ? dos::kOk : LastError();
+    return ok ? dos::kOk : LastError(path_);
   }
 
  private:
   HANDLE handle_;
+  std::string path_;
 };
 
 // A write that fails is 101 whatever the cause (see dos_error.h); the
-// cause stays beside it.
-FileStatus WriteFailure(DWORD err) { return FileStatus(dos::kDiskWrite, static_cast<int>(err)); }
+// cause stays beside it. A write that took nothing without a cause has
+// DOS's words.
+FileStatus WriteFailure(DWORD err, std::string_view path) {
+  const FileStatus cause = StatusFromWin32(err, path);
+  return FileStatus(dos::kDiskWrite, static_cast<int>(err), cause.path(),
+                    err != ERROR_SUCCESS ? cause.reason() : std::string_view());
+}
 
 // Reads up to `n` bytes at `offset`, or from where the file stands when
 // `offset` is negative; the end of the file is a read of 0 bytes.
-FileStatus ReadHandle(HANDLE handle, std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) {
+FileStatus ReadHandle(const Handle& file, std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) {
   *got = 0;
   OVERLAPPED at{};
   if (offset >= 0) {
@@ -55,10 +63,10 @@ FileStatus ReadHandle(HANDLE handle, std::int64_t offset, char* buffer, std::siz
   }
   DWORD read = 0;
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
-  if (!::ReadFile(handle, buffer, want, &read, offset >= 0 ? &at : nullptr)) {
+  if (!::ReadFile(file.get(), buffer, want, &read, offset >= 0 ? &at : nullptr)) {
     const DWORD err = ::GetLastError();
     if (err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE) return dos::kOk;
-    return StatusFromWin32(err);
+    return StatusFromWin32(err, file.path());
   }
   *got = read;
   return dos::kOk;
@@ -66,9 +74,9 @@ FileStatus ReadHandle(HANDLE handle, std::int64_t offset, char* buffer, std::siz
 
 class Win32SequentialFile final : public SequentialFile {
  public:
-  explicit Win32SequentialFile(HANDLE handle) : handle_(handle) {}
+  Win32SequentialFile(HANDLE handle, std::string path) : handle_(handle, std::move(path)) {}
   FileStatus Read(char* buffer, std::size_t n, std::size_t* got) override {
-    return ReadHandle(handle_.get(), -1, buffer, n, got);
+    return ReadHandle(handle_, -1, buffer, n, got);
   }
   FileStatus Close() override { return handle_.Close(); }
 
@@ -78,11 +86,11 @@ class Win32SequentialFile final : public SequentialFile {
 
 class Win32RecordFile final : public ReadAheadRecordFile {
  public:
-  explicit Win32RecordFile(HANDLE handle) : handle_(handle) {}
+  Win32RecordFile(HANDLE handle, std::string path) : handle_(handle, std::move(path)) {}
 
   FileStatus Size(std::int64_t* bytes) override {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handle_.get(), &size)) return LastError();
+    if (!::GetFileSizeEx(handle_.get(), &size)) return LastError(handle_.path());
     *bytes = size.QuadPart;
     return dos::kOk;
   }
@@ -91,7 +99,7 @@ class Win32RecordFile final : public ReadAheadRecordFile {
 
  private:
   FileStatus ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
-    return ReadHandle(handle_.get(), offset, buffer, n, got);
+    return ReadHandle(handle_, offset, buffer, n, got);
   }
 
   Handle handle_;
@@ -99,22 +107,24 @@ class Win32RecordFile final : public ReadAheadRecordFile {
 
 class Win32WritableFile final : public WritableFile {
  public:
-  explicit Win32WritableFile(HANDLE handle) : handle_(handle) {}
+  Win32WritableFile(HANDLE handle, std::string path) : handle_(handle, std::move(path)) {}
 
   // A full disk, like any failed or partial write, is 101.
   FileStatus Append(std::string_view data) override {
     while (!data.empty()) {
       const DWORD n = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
       DWORD written = 0;
-      if (!::WriteFile(handle_.get(), data.data(), n, &written, nullptr)) return WriteFailure(::GetLastError());
-      if (written == 0) return WriteFailure(ERROR_SUCCESS);
+      if (!::WriteFile(handle_.get(), data.data(), n, &written, nullptr)) {
+        return WriteFailure(::GetLastError(), handle_.path());
+      }
+      if (written == 0) return WriteFailure(ERROR_SUCCESS, handle_.path());
       data.remove_prefix(written);
     }
     return dos::kOk;
   }
 
   FileStatus Sync() override {
-    return ::FlushFileBuffers(handle_.get()) ? dos::kOk : WriteFailure(::GetLastError());
+    return ::FlushFileBuffers(handle_.get()) ? dos::kOk : WriteFailure(::GetLastError(), handle_.path());
   }
 
   FileStatus Close() override { return handle_.Close(); }
@@ -178,17 +188,17 @@ bool HeldOpen(Win32FileCalls& calls, DWORD err, const std::wstring& target) {
 // A file that a node holds open without letting it be replaced cannot take
 // a rename: found here before anything moves, after waiting for the node
 // as the rename would.
-FileStatus WaitUntilReplaceable(Win32FileCalls& calls, const std::wstring& target) {
+FileStatus WaitUntilReplaceable(Win32FileCalls& calls, const std::string& target) {
   for (int tries = 1;; ++tries) {
     HANDLE file;
-    const DWORD err = calls.Open(target, DELETE, kShareAll, OPEN_EXISTING, 0, &file);
+    const DWORD err = calls.Open(WidePath(target), DELETE, kShareAll, OPEN_EXISTING, 0, &file);
     if (err == ERROR_SUCCESS) {
       ::CloseHandle(file);
       return dos::kOk;
     }
     // Anything else is for the rename itself to report.
     if (err != ERROR_SHARING_VIOLATION) return dos::kOk;
-    if (tries == kRenameTries) return dos::kAccessDenied;
+    if (tries == kRenameTries) return StatusFromWin32(err, target);
     calls.Pause(kRenamePauseMs);
   }
 }
@@ -241,13 +251,13 @@ class Win32FileSystem final : public FileSystem {
   FileStatus Open(const std::string& path, DWORD access, DWORD disposition, HANDLE* handle,
                   DWORD flags = FILE_ATTRIBUTE_NORMAL) {
     const DWORD err = calls_.Open(WidePath(path), access, kShareAll, disposition, flags, handle);
-    return err == ERROR_SUCCESS ? dos::kOk : StatusFromWin32(err);
+    return err == ERROR_SUCCESS ? dos::kOk : StatusFromWin32(err, path);
   }
 
   FileStatus OpenSequential(const std::string& path, NameMatch, std::unique_ptr<SequentialFile>* file) override {
     HANDLE handle;
     if (FileStatus err = Open(path, GENERIC_READ, OPEN_EXISTING, &handle); !err.ok()) return err;
-    *file = std::make_unique<Win32SequentialFile>(handle);
+    *file = std::make_unique<Win32SequentialFile>(handle, path);
     return dos::kOk;
   }
 
@@ -256,25 +266,25 @@ class Win32FileSystem final : public FileSystem {
     // Read only, sharing reads and writes: a node that holds the user file
     // open against other writers does not keep the run out.
     if (FileStatus err = Open(path, GENERIC_READ, OPEN_EXISTING, &handle); !err.ok()) return err;
-    *file = std::make_unique<Win32RecordFile>(handle);
+    *file = std::make_unique<Win32RecordFile>(handle, path);
     return dos::kOk;
   }
 
   FileStatus Create(const std::string& path, std::unique_ptr<WritableFile>* file) override {
     if (!::DeleteFileW(WidePath(path).c_str())) {
       const DWORD err = ::GetLastError();
-      if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) return StatusFromWin32(err);
+      if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) return StatusFromWin32(err, path);
     }
     // Should a link come back between the two calls, the create fails
     // rather than follow it.
     HANDLE handle;
     if (FileStatus err = Open(path, GENERIC_WRITE, CREATE_NEW, &handle); !err.ok()) return err;
-    *file = std::make_unique<Win32WritableFile>(handle);
+    *file = std::make_unique<Win32WritableFile>(handle, path);
     return dos::kOk;
   }
 
   FileStatus Remove(const std::string& path) override {
-    return ::DeleteFileW(WidePath(path).c_str()) ? dos::kOk : LastError();
+    return ::DeleteFileW(WidePath(path).c_str()) ? dos::kOk : LastError(path);
   }
 
   // One step: a reader of `to` finds the old file or the new one.
@@ -294,13 +304,13 @@ class Win32FileSystem final : public FileSystem {
       if (!full_to.empty() && RenameByHandle(calls_, wide_from, full_to) == ERROR_SUCCESS) return dos::kOk;
       const DWORD err = calls_.Move(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
       if (err == ERROR_SUCCESS) return dos::kOk;
-      if (tries == kRenameTries || !HeldOpen(calls_, err, wide_to)) return StatusFromWin32(err);
+      if (tries == kRenameTries || !HeldOpen(calls_, err, wide_to)) return StatusFromWin32(err, to);
       calls_.Pause(kRenamePauseMs);
     }
   }
 
   FileStatus Link(const std::string& from, const std::string& to) override {
-    return ::CreateHardLinkW(WidePath(to).c_str(), WidePath(from).c_str(), nullptr) ? dos::kOk : LastError();
+    return ::CreateHardLinkW(WidePath(to).c_str(), WidePath(from).c_str(), nullptr) ? dos::kOk : LastError(to);
   }
 
   // MoveFileExW replaces neither a directory nor a read-only file.
@@ -310,10 +320,12 @@ class Win32FileSystem final : public FileSystem {
       const DWORD err = ::GetLastError();
       // Nothing there; a missing folder is the rename's own failure.
       if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return dos::kOk;
-      return StatusFromWin32(err);
+      return StatusFromWin32(err, path);
     }
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return dos::kAccessDenied;
-    return WaitUntilReplaceable(calls_, WidePath(path));
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+      return StatusFromWin32(ERROR_ACCESS_DENIED, path);
+    }
+    return WaitUntilReplaceable(calls_, path);
   }
 
   // Nothing is forced here: FlushFileBuffers is made for a file, or for a
@@ -334,10 +346,12 @@ class Win32FileSystem final : public FileSystem {
                                       &from_the_start);
         err != ERROR_SUCCESS) {
       if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) {
-        return FileStatus(dos::kLockViolation, static_cast<int>(err));
+        return FileStatus(dos::kLockViolation, static_cast<int>(err), Cp437ToUtf8(path), Win32Message(err));
       }
-      if (HasNoLocks(err)) return FileStatus(dos::kInvalidFunction, static_cast<int>(err));
-      return StatusFromWin32(err);
+      if (HasNoLocks(err)) {
+        return FileStatus(dos::kInvalidFunction, static_cast<int>(err), Cp437ToUtf8(path), Win32Message(err));
+      }
+      return StatusFromWin32(err, path);
     }
     *lock = std::move(held);
     return dos::kOk;

@@ -14,6 +14,12 @@ namespace {
 // become slashes.
 std::string FakePath(std::string_view dos_path) { return WithSlashes(dos_path); }
 
+// A failure of the file `path`, in the fake's form, with DOS's words for
+// `number` as the system's; success for 0.
+FileStatus Refused(int number, const std::string& path) {
+  return number == dos::kOk ? FileStatus() : FileStatus(number, 0, path, {});
+}
+
 // What every fake open file does with the file system: it counts as open
 // until it is closed, once, and notes its reads and its close, each of
 // which may be given a fault.
@@ -142,7 +148,7 @@ bool FakeFileSystem::DirectoryExists(const std::string& path) const {
 }
 
 FileStatus FakeFileSystem::MissingError(const std::string& path) const {
-  return DirectoryExists(path) ? dos::kFileNotFound : dos::kPathNotFound;
+  return Refused(DirectoryExists(path) ? dos::kFileNotFound : dos::kPathNotFound, path);
 }
 
 void FakeFileSystem::Note(const char* what, const std::string& path) {
@@ -152,19 +158,19 @@ void FakeFileSystem::Note(const char* what, const std::string& path) {
 
 FileStatus FakeFileSystem::FaultFor(const std::map<std::string, int>& faults, const std::string& path) const {
   const auto it = faults.find(path);
-  return it == faults.end() ? dos::kOk : it->second;
+  return it == faults.end() ? dos::kOk : Refused(it->second, path);
 }
 
 FileStatus FakeFileSystem::TakeWrite(const std::string& path, std::string_view data, std::size_t* taken) {
   *taken = 0;
-  if (fail_write && fail_write(path)) return dos::kDiskWrite;
+  if (fail_write && fail_write(path)) return Refused(dos::kDiskWrite, path);
   if (write_budget < 0) {
     *taken = data.size();
     return dos::kOk;
   }
   *taken = std::min<std::size_t>(data.size(), static_cast<std::size_t>(write_budget));
   write_budget -= static_cast<std::int64_t>(*taken);
-  return *taken == data.size() ? dos::kOk : dos::kDiskWrite;
+  return *taken == data.size() ? dos::kOk : Refused(dos::kDiskWrite, path);
 }
 
 std::string_view FakeFileSystem::TakeRead(const std::string& path, std::size_t offset, std::size_t n) {
@@ -212,9 +218,9 @@ FileStatus FakeFileSystem::OpenRecords(const std::string& dos_path, NameMatch ma
 FileStatus FakeFileSystem::Create(const std::string& dos_path, std::unique_ptr<WritableFile>* file) {
   const std::string path = FakePath(dos_path);
   Note("create", path);
-  if (!DirectoryExists(path)) return dos::kPathNotFound;
+  if (!DirectoryExists(path)) return Refused(dos::kPathNotFound, path);
   if (FileStatus err = FaultFor(open_errors, path); !err.ok()) return err;
-  if (read_only.count(path) != 0) return dos::kAccessDenied;
+  if (read_only.count(path) != 0) return Refused(dos::kAccessDenied, path);
   specials.erase(path);
   files[path].clear();
   *file = std::make_unique<FakeWritableFile>(this, path);
@@ -235,7 +241,7 @@ FileStatus FakeFileSystem::Rename(const std::string& dos_from, const std::string
   Note("rename", to);
   if (FileStatus err = FaultFor(rename_errors, to); !err.ok()) return err;
   if (FileStatus err = FaultFor(rename_from_errors, from); !err.ok()) return err;
-  if (directories.count(to) != 0) return dos::kAccessDenied;
+  if (directories.count(to) != 0) return Refused(dos::kAccessDenied, to);
   if (specials.erase(from) != 0) {
     files.erase(to);
     specials.insert(to);
@@ -255,7 +261,9 @@ FileStatus FakeFileSystem::Link(const std::string& dos_from, const std::string& 
   const std::string to = FakePath(dos_to);
   Note("link", to);
   if (FileStatus err = FaultFor(link_errors, to); !err.ok()) return err;
-  if (files.count(to) != 0 || specials.count(to) != 0 || directories.count(to) != 0) return dos::kAccessDenied;
+  if (files.count(to) != 0 || specials.count(to) != 0 || directories.count(to) != 0) {
+    return Refused(dos::kAccessDenied, to);
+  }
   if (specials.count(from) != 0) {
     specials.insert(to);
     return dos::kOk;
@@ -270,7 +278,7 @@ FileStatus FakeFileSystem::Link(const std::string& dos_from, const std::string& 
 FileStatus FakeFileSystem::CheckReplaceable(const std::string& dos_path) {
   const std::string path = FakePath(dos_path);
   Note("check", path);
-  return directories.count(path) != 0 ? dos::kAccessDenied : dos::kOk;
+  return Refused(directories.count(path) != 0 ? dos::kAccessDenied : dos::kOk, path);
 }
 
 bool FakeFileSystem::IsRegularFile(const std::string& dos_path) {
@@ -292,8 +300,8 @@ FileStatus FakeFileSystem::SyncFolderOf(const std::string& dos_path) {
 FileStatus FakeFileSystem::TryLock(const std::string& dos_path, std::unique_ptr<FileLock>* lock) {
   const std::string path = FakePath(dos_path);
   if (FileStatus err = FaultFor(lock_errors, path); !err.ok()) return err;
-  if (!DirectoryExists(path)) return dos::kPathNotFound;
-  if (locks_held.count(path) != 0) return dos::kLockViolation;
+  if (!DirectoryExists(path)) return Refused(dos::kPathNotFound, path);
+  if (locks_held.count(path) != 0) return Refused(dos::kLockViolation, path);
   lock_files.insert(path);
   *lock = std::make_unique<FakeFileLock>(this, path);
   Note("lock", path);

@@ -18,7 +18,9 @@ namespace orvanta {
 
 /// An in-memory file system that can be told to fail. Paths are kept in
 /// the machine's form (backslashes turned to slashes); a path without a
-/// directory lies in the current directory, which always exists.
+/// directory lies in the current directory, which always exists. Each
+/// failure names its file in that form, with DOS's words for its number
+/// as the system's.
 class FakeFileSystem final : public FileSystem {
  public:
   /// Contents by path. A written file holds every byte appended so far.
