@@ -121,13 +121,9 @@ TEST(BulletinFailure, AReadOnlyDisplayFolderEndsWithFive) {
   TempDir dir;
   LayOutSample(dir);
   WritePreviousPair(dir);
-  std::string runner;
-  if (const std::string why = RunnerThatObeysPermissions(dir, &runner); !why.empty()) GTEST_SKIP() << why;
-  const fs::path display = fs::path(dir.path()) / "DISPLAY";
-  fs::permissions(display, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
-  const ProgramResult result = RunProgram(dir.path(), "", runner);
-  fs::permissions(display, fs::perms::owner_write, fs::perm_options::add);
+  std::string skipped;
+  const ProgramResult result = RunWithFolderUnwritable(dir, "DISPLAY", &skipped);
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
   EXPECT_EQ(result.status, 5) << result.output;
   EXPECT_TRUE(Contains(result.output, "Runtime error 005 at 0004:003B.")) << result.output;
   EXPECT_EQ(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain);

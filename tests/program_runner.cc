@@ -82,6 +82,18 @@ std::vector<std::string> DisplayLeftovers(const TempDir& dir) {
   return names;
 }
 
+ProgramResult RunWithFolderUnwritable(const TempDir& dir, const std::string& folder, std::string* skipped) {
+  std::string runner;
+  *skipped = RunnerThatObeysPermissions(dir, &runner);
+  if (!skipped->empty()) return ProgramResult{};
+  const fs::path path = fs::path(dir.path()) / folder;
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const ProgramResult result = RunProgram(dir.path(), "", runner);
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+  return result;
+}
+
 void LayOutSample(const TempDir& dir) {
   auto read_source = [](const std::string& name) {
     std::ifstream in(fs::path(SourceDir()) / "examples" / "sample" / name, std::ios::binary);

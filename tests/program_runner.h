@@ -35,9 +35,11 @@ struct ProgramResult {
   int status = -1;     // exit status, or 128 + signal
   int signal = 0;      // the signal that ended it, 0 none
   std::string output;  // standard output
+  std::string error;   // standard error, where the run's start took it
 };
 
-/// Runs the built program in `dir` with no standard input. `shell_prefix`
+/// Runs the built program in `dir` with no standard input, taking its
+/// standard output and its standard error apart. `shell_prefix`
 /// goes in front of the program in the shell command (e.g. "ulimit -f 1;");
 /// `runner`, when given, is the command that starts it (see below).
 ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix = "",
@@ -52,6 +54,8 @@ struct ProgramStart {
   /// POSIX signals it starts with ignored, as a shell starts a program in
   /// the background of a script (SIGINT, SIGQUIT) or under nohup (SIGHUP).
   std::vector<int> ignored_signals;
+  /// The file that takes its standard error, made anew; none when empty.
+  std::string error_file{};
 };
 
 /// The built program started in the background in `dir`, with no standard
@@ -125,9 +129,25 @@ bool FeedNamedPipe(const std::string& path, const std::string& contents, const s
 /// cannot drop to an ordinary user, or the platform has no POSIX modes.
 std::string RunnerThatObeysPermissions(const TempDir& dir, std::string* runner);
 
+/// Runs the program in `dir` as RunProgram does, with its folder `folder`
+/// made one that the run may not write (see RunnerThatObeysPermissions),
+/// and gives the folder its owner's write back after. `*skipped` is empty
+/// when it ran, else why it could not.
+ProgramResult RunWithFolderUnwritable(const TempDir& dir, const std::string& folder, std::string* skipped);
+
 /// What ends each line of the final screen when the output is no
 /// terminal: LF, or CR LF on Windows.
 extern const char kScreenLineEnd[];
+/// What ends each line on standard error: the same.
+extern const char kErrorLineEnd[];
+
+/// The system's own words for a failure, as the program writes them on
+/// standard error: strerror of `posix_errno` on POSIX, FormatMessage of
+/// `win32_error` on Windows.
+std::string SystemMessage(int posix_errno, int win32_error);
+/// A path of the configuration as the system names the file on standard
+/// error: with slashes on POSIX, as it stands on Windows.
+std::string AsFound(std::string dos_path);
 
 /// The program under test: the one this build made or, on POSIX, the one
 /// that ORVANTA_TEST_PROGRAM names when it is set (a native program, such as

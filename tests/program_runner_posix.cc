@@ -2,6 +2,7 @@
 // with a pipe or a pseudo-terminal, and as an ordinary user where the tests
 // run as root.
 #include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -25,6 +27,18 @@
 namespace orvanta::testing {
 
 const char kScreenLineEnd[] = "\n";
+const char kErrorLineEnd[] = "\n";
+
+// In the language of the environment's locale, as the program gives them.
+std::string SystemMessage(int posix_errno, int) {
+  static const locale_t locale = ::newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+  return locale != static_cast<locale_t>(0) ? ::strerror_l(posix_errno, locale) : ::strerror(posix_errno);
+}
+
+std::string AsFound(std::string dos_path) {
+  std::replace(dos_path.begin(), dos_path.end(), '\\', '/');
+  return dos_path;
+}
 
 std::string ProgramPath() {
   const char* other = std::getenv("ORVANTA_TEST_PROGRAM");
@@ -33,8 +47,10 @@ std::string ProgramPath() {
 std::string SourceDir() { return ORVANTA_SOURCE_DIR; }
 
 ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix, const std::string& runner) {
+  const TempDir errors;
+  const std::string error_file = errors.path() + "/stderr";
   const std::string command = "cd '" + dir + "' && " + shell_prefix + " exec " + runner + " '" + ProgramPath() +
-                              "' </dev/null 2>/dev/null";
+                              "' </dev/null 2>'" + error_file + "'";
   ProgramResult result;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -44,6 +60,7 @@ ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix
   const int raw = ::pclose(pipe);
   if (WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
   else if (WIFSIGNALED(raw)) result.status = 128 + (result.signal = WTERMSIG(raw));
+  if (errors.Exists("stderr")) result.error = errors.Read("stderr");
   return result;
 }
 
@@ -100,6 +117,9 @@ RunningProgram::RunningProgram(const std::string& dir, Output output, const Prog
   struct sigaction ignore_action {};
   ignore_action.sa_handler = SIG_IGN;
   const rlimit no_core{0, 0};
+  const int error_fd = start.error_file.empty()
+                           ? -1
+                           : ::open(start.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   // Every signal at its default and none blocked, as a shell starts it,
   // whatever the test runner has set for itself.
   struct sigaction default_action {};
@@ -115,12 +135,13 @@ RunningProgram::RunningProgram(const std::string& dir, Output output, const Prog
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, STDIN_FILENO);
     ::dup2(ends[1], STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
+    ::dup2(error_fd >= 0 ? error_fd : null, STDERR_FILENO);
     ::setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would leave a core behind
     if (::chdir(dir.c_str()) == 0) ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(ends[1]);
+  if (error_fd >= 0) ::close(error_fd);
   process_ = pid;
   output_ = ends[0];
   if (pid < 0) throw std::runtime_error("fork failed");

@@ -44,6 +44,21 @@ class Handle {
 }  // namespace
 
 const char kScreenLineEnd[] = "\r\n";
+const char kErrorLineEnd[] = "\r\n";
+
+// Language 0, as the program asks: the user's, else the system's.
+std::string AsFound(std::string dos_path) { return dos_path; }
+
+std::string SystemMessage(int, int code) {
+  wchar_t wide[512];
+  DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  static_cast<DWORD>(code), 0, wide, 512, nullptr);
+  while (length > 0 && (wide[length - 1] == L'\n' || wide[length - 1] == L'\r' || wide[length - 1] == L' ')) --length;
+  char utf8[2048];
+  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), utf8, sizeof utf8, nullptr,
+                                          nullptr);
+  return std::string(utf8, bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
+}
 
 std::string ProgramPath() { return OnThisMachine(ORVANTA_BINARY); }
 std::string SourceDir() { return OnThisMachine(ORVANTA_SOURCE_DIR); }
@@ -61,12 +76,16 @@ RunningProgram::RunningProgram(const std::string& dir, Output output, const Prog
   if (output == Output::kClosedPipe) read_end.Close();
   Handle nothing(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                                OPEN_EXISTING, 0, nullptr));
+  Handle errors(start.error_file.empty()
+                    ? INVALID_HANDLE_VALUE
+                    : ::CreateFileW(Wide(start.error_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nothing.get();
   startup.hStdOutput = write_end.get();
-  startup.hStdError = nothing.get();
+  startup.hStdError = errors.get() != INVALID_HANDLE_VALUE ? errors.get() : nothing.get();
   PROCESS_INFORMATION process{};
   // The arguments of the tests need no quoting: none holds a blank or a
   // quote. Windows has no signals to ignore.
@@ -114,8 +133,16 @@ ProgramResult RunningProgram::Wait() {
 
 ProgramResult RunProgram(const std::string& dir, const std::string& shell_prefix, const std::string& runner) {
   if (!shell_prefix.empty() || !runner.empty()) return ProgramResult{};  // a POSIX shell's work
-  RunningProgram run(dir, RunningProgram::Output::kPipe);
-  return run.Wait();
+  const TempDir errors;
+  ProgramStart start;
+  start.error_file = errors.path() + "\\stderr";
+  ProgramResult result;
+  {
+    RunningProgram run(dir, RunningProgram::Output::kPipe, start);
+    result = run.Wait();
+  }
+  if (errors.Exists("stderr")) result.error = errors.Read("stderr");
+  return result;
 }
 
 std::string LacksPosixSignals() { return "POSIX signals and named pipes: Windows has neither"; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "platform/short_string.h"
 
@@ -117,10 +118,34 @@ void Console::CheckBreak() {
 // A stop request from outside is not typed at the keyboard, so it leaves
 // no echo.
 void Console::EndByBreak() {
-  if (const int stop = platform_.StopRequest(); stop != 0) throw RunEnd{128 + stop};
+  if (const int stop = platform_.StopRequest(); stop != 0) {
+    Tell({"stopped by signal ", Decimal(stop)});
+    throw RunEnd{128 + stop};
+  }
+  Tell({"broken off by the keyboard break"});
   screen_.Write("^C");
   screen_.NewLine();
   throw RunEnd{255};
+}
+
+void Console::Tell(std::initializer_list<std::string_view> pieces) noexcept {
+  try {
+    std::string line = "orvanta: ";
+    for (std::string_view piece : pieces) {
+      for (const char c : piece) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    }
+    line += '\n';
+    platform_.WriteError(line);
+  } catch (...) {
+    // Let go: the screen and the exit status still tell the ending.
+  }
+}
+
+void Console::TellFailure(std::string_view doing, const FileStatus& failure) noexcept {
+  const std::string_view path = failure.path();
+  const std::string_view reason = failure.reason();
+  Tell({doing, path.empty() ? "" : " ", path, reason.empty() ? "" : ": ", reason});
+  if (!failure.hint().empty()) Tell({failure.hint()});
 }
 
 void AbortRun(Console& console) {
@@ -129,11 +154,27 @@ void AbortRun(Console& console) {
   throw RunEnd{0};
 }
 
-void FailRun(Console& console, int failure, FailSite where) {
+namespace {
+
+[[noreturn]] void ShowRuntimeError(Console& console, int failure, FailSite where) {
   char text[64];
   std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", failure, where.Segment, where.Offset);
   console.WriteLine(text);
   throw RunEnd{failure};
+}
+
+}  // namespace
+
+// The line on standard error first: a break noticed at the screen's line
+// ends the run there, and the sysop still learns what failed.
+void FailRun(Console& console, const FileStatus& failure, FailSite where) {
+  console.TellFailure(where.Doing, failure);
+  ShowRuntimeError(console, failure.number(), where);
+}
+
+void FailRun(Console& console, int failure, FailSite where, std::string_view path, std::string_view reason) {
+  console.Tell({where.Doing, path.empty() ? "" : " ", path, reason.empty() ? "" : ": ", reason});
+  ShowRuntimeError(console, failure, where);
 }
 
 }  // namespace orvanta

@@ -65,6 +65,16 @@ class Console {
   /// joined into one string, so a long path or list shows whole, wrapping
   /// at the right edge. A break is noticed once, before the first piece.
   void WriteLine(std::initializer_list<std::string_view> pieces);
+  /// "orvanta: ", the pieces and a line end on standard error, beside the
+  /// screen, for the sysop: what failed, or a hint at why. A control
+  /// character in a piece (a path may hold any) shows as "?", so that the
+  /// line cannot act on the terminal that shows it. Never throws: with no
+  /// memory left for the line, it is let go.
+  void Tell(std::initializer_list<std::string_view> pieces) noexcept;
+  /// What failed as one line, "orvanta: ", `doing`, the file and the
+  /// system's words for the cause, then the failure's hint as a second
+  /// line where it has one.
+  void TellFailure(std::string_view doing, const FileStatus& failure) noexcept;
   /// Lets a keyboard break that has come end the run now, as the next
   /// write would, for a step that must not go ahead after one.
   void NoticeBreak() { CheckBreak(); }
@@ -140,15 +150,21 @@ inline void ShowCallCounter(Console& console, std::int32_t call_number) {
   console.ShowCounter(kLine, call_number);
 }
 
-/// "√  Aborting.." as a line in the step colours, then exit status 0.
+/// "√  Aborting.." as a line in the step colours, then exit status 0. The
+/// caller has told what could not be opened.
 [[noreturn]] void AbortRun(Console& console);
 /// "Runtime error NNN at SSSS:OOOO." at the cursor in the colours in force,
-/// then exit status `failure`.
-[[noreturn]] void FailRun(Console& console, int failure, FailSite where);
-/// FailRun with the status's failure number when `status` is a failure;
-/// nothing on success. For each file call whose failure ends the run.
-inline void FailRunOnError(Console& console, FileStatus status, FailSite where) {
-  if (!status.ok()) [[unlikely]] FailRun(console, status.number(), where);
+/// with what `where` was doing, the file and the cause on standard error
+/// (Console::TellFailure), then exit status `failure.number()`.
+[[noreturn]] void FailRun(Console& console, const FileStatus& failure, FailSite where);
+/// FailRun for a failure that no file call gave: `path` and `reason` say
+/// what failed and why.
+[[noreturn]] void FailRun(Console& console, int failure, FailSite where, std::string_view path,
+                          std::string_view reason);
+/// FailRun with the status when it is a failure; nothing on success. For
+/// each file call whose failure ends the run.
+inline void FailRunOnError(Console& console, const FileStatus& status, FailSite where) {
+  if (!status.ok()) [[unlikely]] FailRun(console, status, where);
 }
 
 }  // namespace orvanta

@@ -106,10 +106,10 @@ TEST(Console, FailRunWritesTheRuntimeErrorAtTheCursorInTheColoursInForce) {
     FailSite where;
     const char* text;
   } cases[] = {
-      {2, {0x0001, 0x00A6}, "Runtime error 002 at 0001:00A6."},
-      {5, {0x0000, 0x0000}, "Runtime error 005 at 0000:0000."},
-      {100, {0x0002, 0x00B4}, "Runtime error 100 at 0002:00B4."},
-      {101, {0xABCD, 0xEF09}, "Runtime error 101 at ABCD:EF09."},
+      {2, {0x0001, 0x00A6, "cannot read"}, "Runtime error 002 at 0001:00A6."},
+      {5, {0x0000, 0x0000, "cannot use"}, "Runtime error 005 at 0000:0000."},
+      {100, {0x0002, 0x00B4, "cannot read"}, "Runtime error 100 at 0002:00B4."},
+      {101, {0xABCD, 0xEF09, "cannot write"}, "Runtime error 101 at ABCD:EF09."},
   };
   for (const auto& c : cases) {
     FakePlatform platform;
@@ -144,7 +144,7 @@ TEST(Console, AKeyboardBreakEchoesAtTheNextWriteAndEndsWith255) {
       {"Write", [](Console& c) { c.Write("never shown"); }},
       {"WriteLine", [](Console& c) { c.WriteLine("never shown"); }},
       {"counter", [](Console& c) { ShowRecordCounter(c, 9); }},
-      {"FailRun", [](Console& c) { FailRun(c, 101, FailSite{0x0004, 0x0121}); }},
+      {"FailRun", [](Console& c) { FailRun(c, 101, FailSite{0x0004, 0x0121, "cannot write"}); }},
   };
   for (const auto& c : cases) {
     FakePlatform platform;
@@ -237,7 +237,7 @@ TEST(Console, HeldCountersLeaveTheScreenAsWritingEachAtOnce) {
       {"then FailRun",
        [](Console& c) {
          for (int i = 1; i <= 9; ++i) ShowCallCounter(c, i);
-         FailRun(c, 101, FailSite{0x0004, 0x0121});
+         FailRun(c, 101, FailSite{0x0004, 0x0121, "cannot write"});
        },
        0},
       {"break at a counter", [](Console& c) { for (int i = 1; i <= 50; ++i) ShowCallCounter(c, i * 7); }, 20},

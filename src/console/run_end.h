@@ -18,11 +18,14 @@ struct RunEnd {
 inline constexpr int kHeapOverflow = 203;
 
 /// The place shown in "Runtime error NNN at SSSS:OOOO.": one fixed value
-/// for each place where a file failure is detected. Each phase keeps its
-/// own (namespace site, beside the phase's declarations).
+/// for each place where a file failure is detected, with what the run was
+/// doing there, as the line on standard error says it ("cannot create").
+/// Each phase keeps its own (namespace site, beside the phase's
+/// declarations).
 struct FailSite {
   std::uint16_t Segment;
   std::uint16_t Offset;
+  const char* Doing;
 };
 
 }  // namespace orvanta

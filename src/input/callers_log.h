@@ -15,8 +15,8 @@ namespace orvanta {
 /// Where the callers log scan fails, as "Runtime error NNN at SSSS:OOOO."
 /// shows it.
 namespace site {
-inline constexpr FailSite kLogRead{0x0003, 0x0064};
-inline constexpr FailSite kLogClose{0x0003, 0x01F0};
+inline constexpr FailSite kLogRead{0x0003, 0x0064, "cannot read"};
+inline constexpr FailSite kLogClose{0x0003, 0x01F0, "cannot close"};
 }  // namespace site
 
 /// What the callers log scan gathers. Every counter is 32-bit, so a log of

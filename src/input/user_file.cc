@@ -109,12 +109,16 @@ bool NextRecordNumber(SkippedRecords& skipped, std::int32_t* record_number) {
   return true;
 }
 
-// The record where the user file keeps it, valid until the next read.
-RecordBytes ReadRecord(RecordFile& users, Console& console, std::int32_t record_number) {
+// The record where the user file `users_path` keeps it, valid until the
+// next read.
+RecordBytes ReadRecord(RecordFile& users, std::string_view users_path, Console& console, std::int32_t record_number) {
   std::string_view bytes;
   const FileStatus err = users.ReadInPlace(RecordOffset(record_number), kRecordSize, &bytes);
   FailRunOnError(console, err, site::kUsersRead);
-  if (bytes.size() != kRecordSize) FailRun(console, dos::kDiskRead, site::kUsersShort);
+  if (bytes.size() != kRecordSize) [[unlikely]] {
+    FailRun(console, dos::kDiskRead, site::kUsersShort, users_path,
+            "the file ends inside a record: its size is no multiple of 315 bytes");
+  }
   return RecordBytes(reinterpret_cast<const unsigned char*>(bytes.data()), kRecordSize);
 }
 
@@ -142,7 +146,7 @@ void ScanUsers(std::unique_ptr<RecordFile> users, std::string_view users_path, s
   while (NextRecordNumber(skipped, &record_number) &&
          RecordOffset(record_number) < length) {
     ShowRecordCounter(console, record_number);
-    const RecordBytes bytes = ReadRecord(*users, console, record_number);
+    const RecordBytes bytes = ReadRecord(*users, users_path, console, record_number);
     DecodeUserNumbers(bytes, &user);
     AddToTotals(*totals, user);
     if (EntersRankings(*rankings, user)) {

@@ -29,10 +29,10 @@ namespace orvanta {
 /// Where the user file scan fails, as "Runtime error NNN at SSSS:OOOO."
 /// shows it.
 namespace site {
-inline constexpr FailSite kUsersSize{0x0002, 0x0051};
-inline constexpr FailSite kUsersRead{0x0002, 0x0093};
-inline constexpr FailSite kUsersShort{0x0002, 0x00B4};
-inline constexpr FailSite kUsersClose{0x0002, 0x0118};
+inline constexpr FailSite kUsersSize{0x0002, 0x0051, "cannot read"};
+inline constexpr FailSite kUsersRead{0x0002, 0x0093, "cannot read"};
+inline constexpr FailSite kUsersShort{0x0002, 0x00B4, "cannot read"};
+inline constexpr FailSite kUsersClose{0x0002, 0x0118, "cannot close"};
 }  // namespace site
 
 /// Sums over the records read, with 32-bit two's-complement wrap.

@@ -53,7 +53,7 @@ constexpr auto kLockRetry = std::chrono::milliseconds(50);
 constexpr auto kLockWaitLimit = std::chrono::minutes(10);
 constexpr auto kLockPauses = kLockWaitLimit / kLockRetry;
 
-bool IsMissing(FileStatus err) { return err == dos::kFileNotFound || err == dos::kPathNotFound; }
+bool IsMissing(const FileStatus& err) { return err == dos::kFileNotFound || err == dos::kPathNotFound; }
 
 DisplayMember NewMember(const Str255& base, std::string_view temporary_ext, std::string_view target_ext,
                         FailSite create, FailSite write, FailSite close, FailSite replace) {
@@ -108,6 +108,7 @@ void TakeNamesInFolder(DisplayWriter::Files& files) {
 // put it back: the run says where it is, for the sysop to put it back by
 // hand, and no run replaces it meanwhile.
 [[noreturn]] void EndWithPreviousWaiting(Console& console, const Str255& base) {
+  console.Tell({"the previous ", base, ".BBS waits in ", base, ".BK$: put it back by hand"});
   EndWith(console, {">  The previous ", base, ".BBS waits in ", base, ".BK$."}, kPreviousPlainWaits);
 }
 
@@ -142,9 +143,10 @@ void TakeLock(Console& console, Platform& platform, DisplayWriter::Files& files)
       err.Ignore("a file system without locks leaves the run without one");
       return;
     }
-    if (err != dos::kLockViolation) FailRun(console, err.number(), site::kDisplayCreatePlain);
+    if (err != dos::kLockViolation) FailRun(console, err, site::kDisplayLock);
     if (pauses == kLockPauses) {
       const Str255 minutes = Decimal(kLockWaitLimit.count());
+      console.Tell({site::kDisplayLock.Doing, " ", err.path(), ": another run has held it for ", minutes, " minutes"});
       EndWith(console, {">  Another run holds ", files.Base, ".LK$: given up after ", minutes, " minutes."},
               kLockWaitEnded);
     }
@@ -284,7 +286,7 @@ bool KeepPrevious(Console& console, DisplayWriter::Files& files) {
   err = CopyFile(fs, target, backup, &files.BackupCreated);
   if (err.ok()) return true;
   if (IsMissing(err) && !files.BackupCreated) return false;
-  FailRun(console, err.number(), site::kDisplayKeepPlain);
+  FailRun(console, err, site::kDisplayKeepPlain);
 }
 
 // After the plain file has moved in and the colour file could not: the
@@ -324,8 +326,11 @@ void Replace(Console& console, DisplayWriter::Files& files) {
   FailRunOnError(console, fs.Rename(plain.Temporary.str(), plain.Target.str()), plain.ReplaceSite);
   plain.Created = false;
   if (FileStatus err = fs.Rename(colour.Temporary.str(), colour.Target.str()); !err.ok()) {
-    if (!PutBack(files, had_previous)) EndWithPreviousWaiting(console, files.Base);
-    FailRun(console, err.number(), colour.ReplaceSite);
+    if (!PutBack(files, had_previous)) {
+      console.TellFailure(colour.ReplaceSite.Doing, err);
+      EndWithPreviousWaiting(console, files.Base);
+    }
+    FailRun(console, err, colour.ReplaceSite);
   }
   colour.Created = false;
 }
@@ -344,8 +349,9 @@ void DropBackup(DisplayWriter::Files& files) {
 // renames, no surer to reach the disk than these.
 void SyncFolder(Console& console, DisplayWriter::Files& files) {
   if (FileStatus err = files.Dir->Sync(files.Plain.Target.str()); !err.ok()) {
-    err.Ignore("the folder's own failure is a write's; the run reports which pair is in place");
-    FailRun(console, dos::kDeviceWriteFault, site::kDisplaySyncFolder);
+    // The folder's own failure is a write's; the status says which pair
+    // is in place.
+    FailRun(console, dos::kDeviceWriteFault, site::kDisplaySyncFolder, err.path(), err.reason());
   }
 }
 
@@ -379,10 +385,13 @@ void DisplayPair::Open(const Str255& base) {
   files.Base = base;
   files.LockName = base + ".LK$";
 
-  if (!NamesAreDistinct(files)) FailRun(console_, dos::kPathNotFound, site::kDisplayCreatePlain);
+  if (!NamesAreDistinct(files)) {
+    FailRun(console_, dos::kPathNotFound, site::kDisplayCreatePlain, std::string(base.view()) + ".BB$",
+            "the name does not fit in 255 characters");
+  }
   // One folder for the whole run, found before the lock as the first file
   // of the pair would be (so a missing folder fails as it always has).
-  FailRunOnError(console_, platform_.Files().OpenFolderOf(files.LockName.str(), &files.Dir), site::kDisplayCreatePlain);
+  FailRunOnError(console_, platform_.Files().OpenFolderOf(files.LockName.str(), &files.Dir), site::kDisplayLock);
   TakeNamesInFolder(files);
   TakeLock(console_, platform_, files);
   FindTargets(files);

@@ -16,16 +16,21 @@ namespace orvanta {
 /// Where writing the display pair fails, as "Runtime error NNN at
 /// SSSS:OOOO." shows it.
 namespace site {
-inline constexpr FailSite kDisplayCreatePlain{0x0004, 0x003B};
-inline constexpr FailSite kDisplayCreateColour{0x0004, 0x005C};
-inline constexpr FailSite kDisplayWritePlain{0x0004, 0x0121};
-inline constexpr FailSite kDisplayWriteColour{0x0004, 0x0147};
-inline constexpr FailSite kDisplayClosePlain{0x0004, 0x02A0};
-inline constexpr FailSite kDisplayCloseColour{0x0004, 0x02C5};
-inline constexpr FailSite kDisplayKeepPlain{0x0004, 0x02D7};  // the way back for the old .BBS
-inline constexpr FailSite kDisplayReplacePlain{0x0004, 0x02E9};
-inline constexpr FailSite kDisplayReplaceColour{0x0004, 0x030E};
-inline constexpr FailSite kDisplaySyncFolder{0x0004, 0x0330};  // the pair's names to the disk
+inline constexpr FailSite kDisplayCreatePlain{0x0004, 0x003B, "cannot create"};
+// The lock, taken before the plain file is created, fails at its place: a
+// missing folder fails there as it always has.
+inline constexpr FailSite kDisplayLock{0x0004, 0x003B, "cannot lock"};
+inline constexpr FailSite kDisplayCreateColour{0x0004, 0x005C, "cannot create"};
+inline constexpr FailSite kDisplayWritePlain{0x0004, 0x0121, "cannot write"};
+inline constexpr FailSite kDisplayWriteColour{0x0004, 0x0147, "cannot write"};
+inline constexpr FailSite kDisplayClosePlain{0x0004, 0x02A0, "cannot close"};
+inline constexpr FailSite kDisplayCloseColour{0x0004, 0x02C5, "cannot close"};
+// The way back for the old .BBS.
+inline constexpr FailSite kDisplayKeepPlain{0x0004, 0x02D7, "cannot back up"};
+inline constexpr FailSite kDisplayReplacePlain{0x0004, 0x02E9, "cannot replace"};
+inline constexpr FailSite kDisplayReplaceColour{0x0004, 0x030E, "cannot replace"};
+// The pair's names to the disk.
+inline constexpr FailSite kDisplaySyncFolder{0x0004, 0x0330, "cannot sync the folder"};
 }  // namespace site
 
 /// The statuses of the run's own endings at the display pair, each with a

@@ -36,6 +36,7 @@ constexpr std::string_view DosMessage(int dos_number) {
     case dos::kTooManyOpenFiles: return "Too many open files";
     case dos::kAccessDenied: return "Access denied";
     case dos::kLockViolation: return "Lock violation";
+    case dos::kFileExists: return "File exists";
     case dos::kDiskRead: return "Disk read error";
     case dos::kDiskWrite: return "Disk write error";
     case dos::kDeviceWriteFault: return "Device write fault";

@@ -12,7 +12,7 @@ class PathFolder final : public Folder {
   PathFolder(FileSystem& fs, std::string prefix) : fs_(fs), prefix_(std::move(prefix)) {}
 
   FileStatus OpenSequential(const std::string& name, std::unique_ptr<SequentialFile>* file) override {
-    if (!fs_.IsRegularFile(At(name))) return dos::kAccessDenied;
+    if (!fs_.IsRegularFile(At(name))) return FileStatus(dos::kAccessDenied, 0, At(name), "not a regular file");
     return fs_.OpenSequential(At(name), NameMatch::kExact, file);
   }
   FileStatus Create(const std::string& name, std::unique_ptr<WritableFile>* file) override {

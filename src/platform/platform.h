@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "platform/files.h"
@@ -55,6 +56,11 @@ class Platform {
   /// `final` false (an implementation skips frames that come too soon),
   /// and once with `final` true when the run ends, however it ends.
   virtual void Present(const Screen& screen, bool final) = 0;
+  /// Writes `text`, whole lines for the sysop, to standard error, beside
+  /// the screen: what failed and why. Text that comes while the screen is
+  /// live on a terminal may be held back until the final screen is shown,
+  /// so that the two do not mix; a failure to write is let go.
+  virtual void WriteError(std::string_view text) = 0;
   /// Shows the screen as it now is, even if a frame was shown a moment
   /// ago: before the run waits, so that the screen never lags behind a
   /// run that stands still.

@@ -10,6 +10,7 @@
 #include "platform/posix_files.h"
 #include "platform/posix_signals.h"
 #include "platform/random_source.h"
+#include "platform/standard_output.h"
 #include "platform/terminal.h"
 
 namespace orvanta {
@@ -119,13 +120,20 @@ class HostPlatform final : public Platform {
     return 128 + stop;
   }
 
-  void Present(const Screen& screen, bool final) override { renderer_.Present(screen, final); }
+  // The lines for standard error follow the final screen, even one that
+  // could not be drawn.
+  void Present(const Screen& screen, bool final) override {
+    if (!final) return renderer_.Present(screen, false);
+    errors_.ReleaseAfter([&] { renderer_.Present(screen, true); });
+  }
   void PresentNow(const Screen& screen) override { renderer_.PresentNow(screen); }
+  void WriteError(std::string_view text) override { errors_.Write(text); }
 
  private:
   std::unique_ptr<FileSystem> files_;
   TerminalRenderer renderer_;
   RandomSource random_;
+  HeldStandardError errors_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/random_source.h"
+#include "platform/standard_output.h"
 #include "platform/terminal.h"
 #include "platform/win32_console_cells.h"
 #include "platform/win32_files.h"
@@ -128,8 +129,14 @@ class HostPlatform final : public Platform {
 
   bool TakeBreak() override { return g_break.exchange(false); }
 
-  void Present(const Screen& screen, bool final) override { renderer_.Present(screen, final); }
+  // The lines for standard error follow the final screen, even one that
+  // could not be drawn.
+  void Present(const Screen& screen, bool final) override {
+    if (!final) return renderer_.Present(screen, false);
+    errors_.ReleaseAfter([&] { renderer_.Present(screen, true); });
+  }
   void PresentNow(const Screen& screen) override { renderer_.PresentNow(screen); }
+  void WriteError(std::string_view text) override { errors_.Write(text); }
 
  private:
   ConsoleModes console_;
@@ -137,6 +144,7 @@ class HostPlatform final : public Platform {
   Win32ConsoleCells cells_;
   TerminalRenderer renderer_;
   RandomSource random_;
+  HeldStandardError errors_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "run/config.h"
 
 #include <memory>
+#include <string>
 
 #include "platform/dos_error.h"
 
@@ -21,7 +22,40 @@ void ReadField(Console& console, TextReader& reader, Str255* field) {
   FailRunOnError(console, reader.ReadLine(field), site::kConfigRead);
 }
 
-[[noreturn]] void ReportUnopenable(Console& console, const Str255& path) {
+// A line feed read into a field is one that no carriage return came
+// before: the file was saved with another system's line ends, and its
+// first line has run on into the others.
+bool HasBareLineFeed(const Config& config) {
+  for (const Str255* field : {&config.BbsName, &config.WorkDir, &config.DisplayBase, &config.SkipList}) {
+    if (field->view().find('\n') != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// Whether the file names run straight into the last folder of `WorkDir`:
+// it is not empty and does not end in a separator (or a drive's colon).
+bool LacksSeparator(const Str255& work_dir) {
+  return !work_dir.empty() && work_dir.view().find_last_of("\\/:") != work_dir.size() - 1;
+}
+
+// `WorkDir` and `name`, or why they cannot be opened: a path that does not
+// fit in a kept string would, cut, name another file.
+FileStatus CheckFits(const Str255& work_dir, std::string_view name) {
+  if (work_dir.size() + name.size() <= Str255::kCapacity) return dos::kOk;
+  const std::string path = std::string(work_dir.view()) + std::string(name);
+  const Str255 longest = Decimal(static_cast<std::int64_t>(Str255::kCapacity - name.size()));
+  return FileStatus(dos::kPathNotFound, 0, path,
+                    "the path has " + std::string(Decimal(static_cast<std::int64_t>(path.size())).view()) +
+                        " characters, and only 255 fit",
+                    "line 2 of KELVARO.CFG may have " + std::string(longest.view()) + " characters at most");
+}
+
+[[noreturn]] void ReportUnopenable(Console& console, const Config& config, const Str255& path,
+                                   const FileStatus& err) {
+  console.TellFailure("cannot open", err);
+  if (LacksSeparator(config.WorkDir)) {
+    console.Tell({"line 2 of KELVARO.CFG, ", config.WorkDir, ", needs a \\ at its end"});
+  }
   console.WriteLine({">  Unable to open/read ", path, "."});
   console.WriteLine("   Please check line 2 in Kelvaro.cfg.");
   AbortRun(console);
@@ -32,7 +66,8 @@ void ReadField(Console& console, TextReader& reader, Str255* field) {
 void ReadConfig(FileSystem& files, Console& console, Config* config) {
   console.WriteLine("\xFB  Reading Kelvaro.cfg..");
   std::unique_ptr<SequentialFile> file;
-  if (!files.OpenSequential(kConfigName, NameMatch::kFoldCase, &file).ok()) {
+  if (const FileStatus err = files.OpenSequential(kConfigName, NameMatch::kFoldCase, &file); !err.ok()) {
+    console.TellFailure("cannot open", err);
     for (std::string_view line : kHelpText) console.WriteLine(line);
     AbortRun(console);
   }
@@ -43,6 +78,7 @@ void ReadConfig(FileSystem& files, Console& console, Config* config) {
   ReadField(console, reader, &config->DisplayBase);
   ReadField(console, reader, &config->SkipList);
   FailRunOnError(console, reader.Close(), site::kConfigClose);
+  if (HasBareLineFeed(*config)) console.Tell({"KELVARO.CFG has LF line ends; it needs CR LF"});
 }
 
 Inputs OpenInputs(FileSystem& files, Console& console, const Config& config) {
@@ -51,15 +87,15 @@ Inputs OpenInputs(FileSystem& files, Console& console, const Config& config) {
   inputs.LogPath = config.WorkDir + "CALLERS.LOG";
 
   console.WriteLine({"\xFB  Checking ", inputs.UsersPath, ".."});
-  if (!files.OpenRecords(inputs.UsersPath.str(), NameMatch::kFoldCase, &inputs.Users).ok()) {
-    ReportUnopenable(console, inputs.UsersPath);
-  }
+  FileStatus err = CheckFits(config.WorkDir, "SFUSERS.DAT");
+  if (err.ok()) err = files.OpenRecords(inputs.UsersPath.str(), NameMatch::kFoldCase, &inputs.Users);
+  if (!err.ok()) ReportUnopenable(console, config, inputs.UsersPath, err);
 
   console.WriteLine({"\xFB  Checking ", inputs.LogPath, ".."});
   std::unique_ptr<SequentialFile> log;
-  if (!files.OpenSequential(inputs.LogPath.str(), NameMatch::kFoldCase, &log).ok()) {
-    ReportUnopenable(console, inputs.LogPath);
-  }
+  err = CheckFits(config.WorkDir, "CALLERS.LOG");
+  if (err.ok()) err = files.OpenSequential(inputs.LogPath.str(), NameMatch::kFoldCase, &log);
+  if (!err.ok()) ReportUnopenable(console, config, inputs.LogPath, err);
   inputs.Log = std::make_unique<TextReader>(std::move(log));
   return inputs;
 }

@@ -13,8 +13,8 @@ namespace orvanta {
 /// Where reading the configuration fails, as "Runtime error NNN at
 /// SSSS:OOOO." shows it.
 namespace site {
-inline constexpr FailSite kConfigRead{0x0001, 0x00A6};
-inline constexpr FailSite kConfigClose{0x0001, 0x00D2};
+inline constexpr FailSite kConfigRead{0x0001, 0x00A6, "cannot read"};
+inline constexpr FailSite kConfigClose{0x0001, 0x00D2, "cannot close"};
 }  // namespace site
 
 /// The four lines of the configuration file, unchanged.

@@ -117,7 +117,7 @@ TEST(ReadConfig, AFailureAfterTheOpenIsARuntimeError) {
 }
 
 TEST(OpenInputs, JoinsTheWorkDirectoryAndTheFileNamesAsTheyAre) {
-  const std::string long_dir = std::string(250, 'D');
+  const std::string long_dir = std::string(244, 'D');
   const struct {
     std::string work_dir;
     std::string users_path, log_path;
@@ -126,7 +126,7 @@ TEST(OpenInputs, JoinsTheWorkDirectoryAndTheFileNamesAsTheyAre) {
       {"", "SFUSERS.DAT", "CALLERS.LOG"},
       {"WORK", "WORKSFUSERS.DAT", "WORKCALLERS.LOG"},
       {" W \\", " W \\SFUSERS.DAT", " W \\CALLERS.LOG"},
-      {long_dir, long_dir + "SFUSE", long_dir + "CALLE"},
+      {long_dir, long_dir + "SFUSERS.DAT", long_dir + "CALLERS.LOG"},  // 255 characters
   };
   for (const auto& c : cases) {
     ConfigRun run;

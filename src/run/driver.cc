@@ -1,5 +1,9 @@
 #include "run/driver.h"
 
+#include <cstdio>
+#include <exception>
+#include <new>
+
 #include "console/console.h"
 #include "build/version.h"
 #include "input/callers_log.h"
@@ -72,17 +76,23 @@ void Run(Platform& platform, Console& console, DisplayPair& display) {
 // that is not one of the run's own endings (memory running out, as
 // std::bad_alloc) ends it as a failure does, with heap overflow.
 int RunToItsEnd(Platform& platform, Console& console, DisplayPair& display) {
+  // What went wrong, kept without the heap: no memory may be left.
+  char what[128] = "an unexpected failure";
   try {
     Run(platform, console, display);
     return 0;
   } catch (const RunEnd& end) {
     return end.Status;
+  } catch (const std::bad_alloc&) {
+    std::snprintf(what, sizeof what, "%s", "out of memory");
+  } catch (const std::exception& e) {
+    std::snprintf(what, sizeof what, "%s", e.what());
   } catch (...) {
     // Handled below, out of this handler, so that the exception is let go
     // before the message is written.
   }
   try {
-    FailRun(console, kHeapOverflow, site::kRunOther);
+    FailRun(console, kHeapOverflow, site::kRunOther, {}, what);
   } catch (const RunEnd& end) {
     return end.Status;  // 203, or a break noticed as the message was written
   } catch (...) {

@@ -9,7 +9,7 @@ namespace orvanta {
 /// Where the run fails outside its phases, as "Runtime error NNN at
 /// SSSS:OOOO." shows it.
 namespace site {
-inline constexpr FailSite kRunOther{0x0005, 0x0021};  // whatever else ended the run
+inline constexpr FailSite kRunOther{0x0005, 0x0021, "cannot go on"};  // whatever else ended the run
 }  // namespace site
 
 /// One whole run of the program on `platform`; returns the exit status.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <new>
 #include <optional>
@@ -159,11 +160,19 @@ std::string Pattern(std::size_t n) {
 // while the counters at column 50 of rows 4 and 6 and the cursor at column
 // 1 of rows 10 and 11 overwrite what wrapped there.
 TEST(RunOrvanta, TheLongestValuesShowWholeAndWrap) {
-  // 248 characters: the paths are cut to 255, ending in "SFUSERS" and "CALLERS".
-  const std::string long_dir = "WORK\\" + Pattern(242);
+  // 244 characters: the paths have 255, the most that fits.
+  const std::string long_dir = "WORK\\" + Pattern(238);
   const std::string long_work = long_dir + "\\";
-  const std::string users_path = long_work + "SFUSERS";
-  const std::string log_path = long_work + "CALLERS";
+  const std::string users_path = long_work + "SFUSERS.DAT";
+  const std::string log_path = long_work + "CALLERS.LOG";
+  // One more: the paths would be cut to 255, and a file of the cut name is
+  // not the one to open.
+  const std::string longer_dir = long_dir + "X";
+  const std::string longer_work = longer_dir + "\\";
+  const std::string cut_users = longer_work + "SFUSERS.DA";
+  const std::string cut_log = longer_work + "CALLERS.LO";
+  const std::string check_cut = "\xFB  Checking " + cut_users + "..";
+  const std::string unable_cut = ">  Unable to open/read " + cut_users + ".";
   std::string long_skip;
   for (int n = 1; long_skip.size() < 255; ++n) long_skip += "#" + std::to_string(n * 7) + " ";
   long_skip.resize(255);
@@ -193,12 +202,12 @@ TEST(RunOrvanta, TheLongestValuesShowWholeAndWrap) {
   const struct Case {
     const char* name;
     std::string work_dir, display_base, skip_list;
-    bool users_missing, log_missing;
+    std::string users_file, log_file;  // none when empty
     int status;
     std::vector<std::string> rows;  // from row 4 on
   } cases[] = {
       {"long work directory, with a record and a call",
-       long_work, "BULLET1", "#1 #26 #103", false, false, 0,
+       long_work, "BULLET1", "#1 #26 #103", users_path, log_path, 0,
        {memory + std::string(49 - memory.size(), ' ') + " Processing record #0..",
         reading,
         Slice(check_users, 0).substr(0, 49) + " Processing call #1.. " + Slice(check_users, 0).substr(71),
@@ -208,33 +217,38 @@ TEST(RunOrvanta, TheLongestValuesShowWholeAndWrap) {
         Over(Slice(scan_log, 2), creating), Over(Slice(scan_log, 3), ready),
         Slice(scan_users, 0), Slice(scan_users, 1), Slice(scan_users, 2), Slice(scan_users, 3),
         short_skipping}},
-      {"long skip list", "WORK\\", "BULLET1", long_skip, false, false, 0,
+      {"long skip list", "WORK\\", "BULLET1", long_skip, "WORK\\SFUSERS.DAT", "WORK\\CALLERS.LOG", 0,
        {memory, reading, "\xFB  Checking WORK\\SFUSERS.DAT..", "\xFB  Checking WORK\\CALLERS.LOG..",
         "\xFB  Processing WORK\\SFUSERS.DAT..", Slice(skipping, 0),
         Over(Slice(skipping, 1), "\xFB  Processing WORK\\CALLERS.LOG.."),
         Over(Slice(skipping, 2), "\xFB  Deleting old display files BULLET1.CLR/BBS.."),
         Over(Slice(skipping, 3), creating),  // the list's end and "." behind it
         ready}},
-      {"long display base", "WORK\\", display_251, "#1 #26 #103", false, false, 0,
+      {"long display base", "WORK\\", display_251, "#1 #26 #103", "WORK\\SFUSERS.DAT", "WORK\\CALLERS.LOG", 0,
        {memory, reading, "\xFB  Checking WORK\\SFUSERS.DAT..", "\xFB  Checking WORK\\CALLERS.LOG..",
         "\xFB  Processing WORK\\SFUSERS.DAT..", short_skipping, "\xFB  Processing WORK\\CALLERS.LOG..",
         Slice(deleting_251, 0), Slice(deleting_251, 1), Slice(deleting_251, 2), Slice(deleting_251, 3),
         creating, ready}},
       // No room is left for the extensions, so the pair cannot be named.
-      {"display base with no room for its extensions", "WORK\\", display_255, "#1 #26 #103", false, false, 3,
+      {"display base with no room for its extensions", "WORK\\", display_255, "#1 #26 #103", "WORK\\SFUSERS.DAT",
+       "WORK\\CALLERS.LOG", 3,
        {memory, reading, "\xFB  Checking WORK\\SFUSERS.DAT..", "\xFB  Checking WORK\\CALLERS.LOG..",
         "\xFB  Processing WORK\\SFUSERS.DAT..", short_skipping, "\xFB  Processing WORK\\CALLERS.LOG..",
         Slice(deleting_255, 0), Slice(deleting_255, 1), Slice(deleting_255, 2), Slice(deleting_255, 3),
         creating, "Runtime error 003 at 0004:003B."}},
-      {"long user file path missing", long_work, "BULLET1", "#1 #26 #103", true, false, 0,
+      {"long user file path missing", long_work, "BULLET1", "#1 #26 #103", "", log_path, 0,
        {memory, reading, Slice(check_users, 0), Slice(check_users, 1), Slice(check_users, 2),
         Slice(check_users, 3), Slice(unable_users, 0), Slice(unable_users, 1), Slice(unable_users, 2),
         Slice(unable_users, 3), please, aborting}},
-      {"long callers log path missing", long_work, "BULLET1", "#1 #26 #103", false, true, 0,
+      {"long callers log path missing", long_work, "BULLET1", "#1 #26 #103", users_path, "", 0,
        {memory, reading, Slice(check_users, 0), Slice(check_users, 1), Slice(check_users, 2),
         Slice(check_users, 3), Slice(check_log, 0), Slice(check_log, 1), Slice(check_log, 2),
         Slice(check_log, 3), Slice(unable_log, 0), Slice(unable_log, 1), Slice(unable_log, 2),
         Slice(unable_log, 3), please, aborting}},
+      {"paths that do not fit", longer_work, "BULLET1", "#1 #26 #103", cut_users, cut_log, 0,
+       {memory, reading, Slice(check_cut, 0), Slice(check_cut, 1), Slice(check_cut, 2), Slice(check_cut, 3),
+        Slice(unable_cut, 0), Slice(unable_cut, 1), Slice(unable_cut, 2), Slice(unable_cut, 3), please,
+        aborting}},
   };
   for (const Case& c : cases) {
     FakePlatform platform;
@@ -242,14 +256,11 @@ TEST(RunOrvanta, TheLongestValuesShowWholeAndWrap) {
                         "Velmor BBS\r\n" + c.work_dir + "\r\n" + c.display_base + "\r\n" + c.skip_list + "\r\n");
     platform.fs.AddDirectory("WORK");
     platform.fs.AddDirectory(long_dir);
+    platform.fs.AddDirectory(longer_dir);
     platform.fs.AddDirectory("DISPLAY");
-    const bool long_paths = c.work_dir == long_work;
-    if (!c.users_missing) {
-      platform.fs.AddFile(long_paths ? users_path : "WORK\\SFUSERS.DAT", long_paths ? std::string(315, '\0') : "");
-    }
-    if (!c.log_missing) {
-      platform.fs.AddFile(long_paths ? log_path : "WORK\\CALLERS.LOG", long_paths ? "head\r\nJOE called at 10\r\n" : "");
-    }
+    const bool long_paths = c.work_dir != "WORK\\";
+    if (!c.users_file.empty()) platform.fs.AddFile(c.users_file, long_paths ? std::string(315, '\0') : "");
+    if (!c.log_file.empty()) platform.fs.AddFile(c.log_file, long_paths ? "head\r\nJOE called at 10\r\n" : "");
 
     EXPECT_EQ(RunOrvanta(platform), c.status) << c.name;
     ASSERT_TRUE(platform.final_screen) << c.name;
@@ -502,6 +513,145 @@ TEST(RunOrvanta, RunningOutOfMemoryEndsTheRunWith203) {
     EXPECT_TRUE(fake.fs.locks_held.empty()) << c.name;
     ExpectNothingLeftOpen(fake, c.name);
   }
+}
+
+// Every ending but a complete run tells the sysop on standard error, in
+// one line, what the run was doing, the file and the system's words (the
+// fake's are DOS's), with a hint where a setting is the likely cause; the
+// screen keeps the format's texts. A complete run tells nothing.
+TEST(RunOrvanta, EachEndingTellsTheSysopWhatFailedOnStandardError) {
+  const std::string long_work = "WORK\\" + std::string(239, 'W') + "\\";  // 245 characters
+  const std::string long_base = std::string(252, 'B');
+  const struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> arrange;
+    int status;
+    std::string lines;
+  } cases[] = {
+      {"complete run", [](FakePlatform&) {}, 0, ""},
+      {"no configuration", [](FakePlatform& p) { p.fs.files.erase("KELVARO.CFG"); }, 0,
+       "orvanta: cannot open KELVARO.CFG: File not found\n"},
+      {"configuration not read", [](FakePlatform& p) { p.fs.read_errors["KELVARO.CFG"] = dos::kAccessDenied; }, 5,
+       "orvanta: cannot read KELVARO.CFG: Access denied\n"},
+      {"configuration not closed", [](FakePlatform& p) { p.fs.close_errors["KELVARO.CFG"] = dos::kAccessDenied; },
+       5, "orvanta: cannot close KELVARO.CFG: Access denied\n"},
+      {"configuration with LF line ends",
+       [](FakePlatform& p) { p.fs.files["KELVARO.CFG"] = "Velmor BBS\nWORK\\\nBULLET1\n#1\n"; }, 0,
+       "orvanta: KELVARO.CFG has LF line ends; it needs CR LF\n"
+       "orvanta: cannot open SFUSERS.DAT: File not found\n"},
+      {"work folder without its separator",
+       [](FakePlatform& p) { p.fs.files["KELVARO.CFG"] = "Velmor BBS\r\nWORK\r\nBULLET1\r\n#1\r\n"; }, 0,
+       "orvanta: cannot open WORKSFUSERS.DAT: File not found\n"
+       "orvanta: line 2 of KELVARO.CFG, WORK, needs a \\ at its end\n"},
+      {"input paths that do not fit",
+       [&](FakePlatform& p) {
+         p.fs.files["KELVARO.CFG"] = "Velmor BBS\r\n" + long_work + "\r\nBULLET1\r\n#1\r\n";
+       },
+       0,
+       "orvanta: cannot open " + long_work + "SFUSERS.DAT: the path has 256 characters, and only 255 fit\n"
+       "orvanta: line 2 of KELVARO.CFG may have 244 characters at most\n"},
+      {"no user file", [](FakePlatform& p) { p.fs.files.erase("WORK/SFUSERS.DAT"); }, 0,
+       "orvanta: cannot open WORK/SFUSERS.DAT: File not found\n"},
+      {"no callers log", [](FakePlatform& p) { p.fs.files.erase("WORK/CALLERS.LOG"); }, 0,
+       "orvanta: cannot open WORK/CALLERS.LOG: File not found\n"},
+      {"user file not read",
+       [](FakePlatform& p) {
+         p.fs.files["WORK/SFUSERS.DAT"] = TenUsers();
+         p.fs.read_errors["WORK/SFUSERS.DAT"] = dos::kAccessDenied;
+       },
+       5,
+       "orvanta: cannot read WORK/SFUSERS.DAT: Access denied\n"},
+      {"user file ends inside a record",
+       // Record 10 is skipped ("#103" names it), record 12 is read short.
+       [](FakePlatform& p) { p.fs.files["WORK/SFUSERS.DAT"] = TenUsers() + TenUsers().substr(0, 630) + "x"; }, 100,
+       "orvanta: cannot read WORK\\SFUSERS.DAT: the file ends inside a record: its size is no multiple of 315 "
+       "bytes\n"},
+      {"user file not closed",
+       [](FakePlatform& p) { p.fs.close_errors["WORK/SFUSERS.DAT"] = dos::kTooManyOpenFiles; }, 4,
+       "orvanta: cannot close WORK/SFUSERS.DAT: Too many open files\n"},
+      {"callers log not read", [](FakePlatform& p) { p.fs.read_errors["WORK/CALLERS.LOG"] = dos::kAccessDenied; },
+       5, "orvanta: cannot read WORK/CALLERS.LOG: Access denied\n"},
+      {"callers log not closed",
+       [](FakePlatform& p) { p.fs.close_errors["WORK/CALLERS.LOG"] = dos::kAccessDenied; }, 5,
+       "orvanta: cannot close WORK/CALLERS.LOG: Access denied\n"},
+      {"lock file refused", [](FakePlatform& p) { p.fs.lock_errors["BULLET1.LK$"] = dos::kAccessDenied; }, 5,
+       "orvanta: cannot lock BULLET1.LK$: Access denied\n"},
+      {"plain temporary refused", [](FakePlatform& p) { p.fs.open_errors["BULLET1.BB$"] = dos::kAccessDenied; }, 5,
+       "orvanta: cannot create BULLET1.BB$: Access denied\n"},
+      {"names that do not fit",
+       [&](FakePlatform& p) {
+         p.fs.files["KELVARO.CFG"] = "Velmor BBS\r\nWORK\\\r\n" + long_base + "\r\n#1\r\n";
+       },
+       3, "orvanta: cannot create " + long_base + ".BB$: the name does not fit in 255 characters\n"},
+      {"colour file not written",
+       [](FakePlatform& p) { p.fs.fail_write = [](const std::string& path) { return path == "BULLET1.CL$"; }; }, 101,
+       "orvanta: cannot write BULLET1.CL$: Disk write error\n"},
+      {"plain file not closed", [](FakePlatform& p) { p.fs.close_errors["BULLET1.BB$"] = dos::kAccessDenied; }, 5,
+       "orvanta: cannot close BULLET1.BB$: Access denied\n"},
+      {"a folder in the plain file's place", [](FakePlatform& p) { p.fs.AddDirectory("BULLET1.BBS"); }, 5,
+       "orvanta: cannot replace BULLET1.BBS: Access denied\n"},
+      {"colour file not renamed", [](FakePlatform& p) { p.fs.rename_errors["BULLET1.CLR"] = dos::kAccessDenied; },
+       5, "orvanta: cannot replace BULLET1.CLR: Access denied\n"},
+      {"previous plain file not kept",
+       [](FakePlatform& p) {
+         p.fs.AddFile("BULLET1.BBS", "old bulletin");
+         p.fs.link_errors["BULLET1.BK$"] = dos::kAccessDenied;
+         p.fs.open_errors["BULLET1.BK$"] = dos::kAccessDenied;
+       },
+       5, "orvanta: cannot back up BULLET1.BK$: Access denied\n"},
+      {"lock held past the wait", [](FakePlatform& p) { p.fs.lock_errors["BULLET1.LK$"] = dos::kLockViolation; },
+       kLockWaitEnded, "orvanta: cannot lock BULLET1.LK$: another run has held it for 10 minutes\n"},
+      {"previous plain file left waiting",
+       [](FakePlatform& p) {
+         p.fs.AddFile("BULLET1.BBS", "old bulletin");
+         p.fs.AddFile("BULLET1.BK$", "an older bulletin");
+       },
+       kPreviousPlainWaits, "orvanta: the previous BULLET1.BBS waits in BULLET1.BK$: put it back by hand\n"},
+      {"colour file not renamed, nor the previous plain file put back",
+       [](FakePlatform& p) {
+         p.fs.AddFile("BULLET1.BBS", "old bulletin");
+         p.fs.rename_errors["BULLET1.CLR"] = dos::kAccessDenied;
+         p.fs.rename_from_errors["BULLET1.BK$"] = dos::kAccessDenied;
+       },
+       kPreviousPlainWaits,
+       "orvanta: cannot replace BULLET1.CLR: Access denied\n"
+       "orvanta: the previous BULLET1.BBS waits in BULLET1.BK$: put it back by hand\n"},
+      {"folder not synced", [](FakePlatform& p) { p.fs.folder_sync_errors[""] = dos::kAccessDenied; }, 160,
+       "orvanta: cannot sync the folder: Access denied\n"},
+      {"keyboard break", [](FakePlatform& p) { p.break_when = [] { return true; }; }, 255,
+       "orvanta: broken off by the keyboard break\n"},
+      {"stop request",
+       [](FakePlatform& p) {
+         p.break_when = [] { return true; };
+         p.stop = 15;
+       },
+       143, "orvanta: stopped by signal 15\n"},
+      {"out of memory",
+       [](FakePlatform& p) { p.fs.fail_write = [](const std::string&) -> bool { throw std::bad_alloc(); }; }, 203,
+       "orvanta: cannot go on: out of memory\n"},
+      {"anything else thrown",
+       [](FakePlatform& p) {
+         p.fs.fail_write = [](const std::string&) -> bool { throw std::runtime_error("unexpected"); };
+       },
+       203, "orvanta: cannot go on: unexpected\n"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    LayOutEmptyBbs(platform);
+    c.arrange(platform);
+    EXPECT_EQ(RunOrvanta(platform), c.status) << c.name;
+    EXPECT_EQ(platform.standard_error, c.lines) << c.name;
+  }
+}
+
+// A line on standard error cannot act on the terminal that shows it: a
+// path may hold any byte, a control character shows as "?".
+TEST(RunOrvanta, ALineOnStandardErrorHoldsNoControlCharacter) {
+  FakePlatform platform;
+  LayOutEmptyBbs(platform);
+  platform.fs.files["KELVARO.CFG"] = "Velmor BBS\r\nWO\x1B[2JRK\\\r\nBULLET1\r\n#1\r\n";
+  EXPECT_EQ(RunOrvanta(platform), 0);
+  EXPECT_EQ(platform.standard_error, "orvanta: cannot open WO?[2JRK/SFUSERS.DAT: Path not found\n");
 }
 
 // Nothing is written to the user file, so a run under an account that may

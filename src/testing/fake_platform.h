@@ -148,6 +148,7 @@ class PlatformWrapper : public Platform {
   void Pause(std::chrono::milliseconds how_long) override { target_.Pause(how_long); }
   void Present(const Screen& screen, bool final) override { target_.Present(screen, final); }
   void PresentNow(const Screen& screen) override { target_.PresentNow(screen); }
+  void WriteError(std::string_view text) override { target_.WriteError(text); }
 
  private:
   Platform& target_;
@@ -181,6 +182,8 @@ class FakePlatform final : public Platform {
   /// Called at every Present, after counting it: a test's own renderer.
   std::function<void(const Screen&, bool final)> on_present;
   std::uint32_t seed = 0;
+  /// Everything written to standard error, in order.
+  std::string standard_error;
 
   FileSystem& Files() override { return fs; }
   ClockReading Now() override { return clock; }
@@ -201,6 +204,7 @@ class FakePlatform final : public Platform {
     ++presents;
     shown_now = screen;
   }
+  void WriteError(std::string_view text) override { standard_error.append(text); }
 
   RandomSource random;
 };

@@ -32,6 +32,8 @@ TEST(PlatformWrapper, HandsEveryCallToThePlatformItWraps) {
   wrapper.Present(screen, true);
   EXPECT_TRUE(fake.final_screen);
   EXPECT_EQ(fake.presents, 2);
+  wrapper.WriteError("orvanta: a line\n");
+  EXPECT_EQ(fake.standard_error, "orvanta: a line\n");
 }
 
 }  // namespace
