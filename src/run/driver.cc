@@ -11,6 +11,8 @@
 #include "output/display_pair.h"
 #include "output/sections.h"
 #include "platform/short_string.h"
+#include "platform/standard_output.h"
+#include "run/command_line.h"
 #include "run/config.h"
 
 namespace orvanta {
@@ -101,6 +103,41 @@ int RunToItsEnd(Platform& platform, Console& console, DisplayPair& display) {
   return kHeapOverflow;
 }
 
+// An ending before there is a platform, and so a screen: the runtime
+// error alone on standard output, at the cursor of whatever shows it.
+int EndWithoutPlatform(const char* what) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\n", kHeapOverflow, site::kRunOther.Segment,
+                site::kRunOther.Offset);
+  WriteStandardOutput(text);
+  char line[192];
+  std::snprintf(line, sizeof line, "orvanta: %s: %s\n", site::kRunOther.Doing, what);
+  WriteStandardError(line);
+  return kHeapOverflow;
+}
+
+// Status 0 even where standard output takes nothing, a pipe whose reader
+// has gone included: the text asked for is all there is to do.
+int Answer(const std::string& text) {
+  WriteStandardOutput(text);
+  return 0;
+}
+
+int MainOrThrow(int argc, const char* const* argv, PlatformMaker make_platform) {
+  // A request for help or the version is answered before the platform is
+  // made: it touches no file, no lock and no screen.
+  switch (RequestOf(argc, argv)) {
+    case CommandRequest::kUsage:
+      return Answer(UsageText());
+    case CommandRequest::kVersion:
+      return Answer(VersionLine());
+    case CommandRequest::kRun:
+      break;
+  }
+  const std::unique_ptr<Platform> platform = make_platform();
+  return platform->Finish(RunOrvanta(*platform));
+}
+
 }  // namespace
 
 int RunOrvanta(Platform& platform) {
@@ -117,6 +154,18 @@ int RunOrvanta(Platform& platform) {
     // how the run ended.
   }
   return status;
+}
+
+int OrvantaMain(int argc, const char* const* argv, PlatformMaker make_platform) {
+  try {
+    return MainOrThrow(argc, argv, make_platform);
+  } catch (const std::bad_alloc&) {
+    return EndWithoutPlatform("out of memory");
+  } catch (const std::exception& e) {
+    return EndWithoutPlatform(e.what());
+  } catch (...) {
+    return EndWithoutPlatform("an unexpected failure");
+  }
 }
 
 }  // namespace orvanta

@@ -654,6 +654,47 @@ TEST(RunOrvanta, ALineOnStandardErrorHoldsNoControlCharacter) {
   EXPECT_EQ(platform.standard_error, "orvanta: cannot open WO?[2JRK/SFUSERS.DAT: Path not found\n");
 }
 
+// From the first line of main every ending is a run's: a platform that
+// cannot be made for want of memory ends with 203, its runtime error on
+// standard output and its line on standard error, as a run's would.
+TEST(OrvantaMain, EveryEndingFromTheFirstLineIsARunsEnding) {
+  const struct {
+    const char* name;
+    std::vector<const char*> argv;
+    PlatformMaker make;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {"platform out of memory", {"orvanta"}, []() -> std::unique_ptr<Platform> { throw std::bad_alloc(); }, 203,
+       "Runtime error 203 at 0005:0021.\n", "orvanta: cannot go on: out of memory\n"},
+      {"platform failing otherwise", {"orvanta"},
+       []() -> std::unique_ptr<Platform> { throw std::runtime_error("no console"); }, 203,
+       "Runtime error 203 at 0005:0021.\n", "orvanta: cannot go on: no console\n"},
+      // The fake platform keeps its screen and its standard error: the run,
+      // with no configuration, shows nothing here.
+      {"a run on the platform made", {"orvanta", "1"},
+       []() -> std::unique_ptr<Platform> { return std::make_unique<FakePlatform>(); }, 0, "", ""},
+      {"version, with no platform made", {"orvanta", "--version"},
+       []() -> std::unique_ptr<Platform> { throw std::bad_alloc(); }, 0,
+       std::string(kProgramVersion) + " " + std::string(kMakerNotice) + "\n", ""},
+  };
+  // Windows's text mode ends the lines with CR LF.
+  const auto without_cr = [](std::string text) {
+    std::erase(text, '\r');
+    return text;
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = OrvantaMain(static_cast<int>(c.argv.size()), c.argv.data(), c.make);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_EQ(without_cr(out), c.out) << c.name;
+    EXPECT_EQ(without_cr(err), c.err) << c.name;
+  }
+}
+
 // Nothing is written to the user file, so a run under an account that may
 // only read it reads it as any, and leaves it as it was.
 TEST(RunOrvanta, AUserFileThatMayOnlyBeReadIsRead) {
