@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -64,6 +65,7 @@ class BoardAccounts {
       why_not_ = "needs useradd and setpriv";
       return;
     }
+    SweepLeftovers();
     const std::string tag = std::to_string(::getpid());
     group = "orvbbs" + tag;
     runner = "orvrun" + tag;
@@ -102,6 +104,18 @@ class BoardAccounts {
   std::string group, runner, other;
 
  private:
+  // The accounts of a test that was ended before it could remove them
+  // (killed at its time limit, say): those whose process is gone.
+  static void SweepLeftovers() {
+    const std::string gone = "for name in $(getent %s | grep -oE '^orv(%s)[0-9]+'); do "
+                             "[ -d /proc/$(echo $name | grep -oE '[0-9]+$') ] || %s $name; done";
+    char command[512];
+    std::snprintf(command, sizeof command, gone.c_str(), "passwd", "run|door", "userdel -f");
+    Succeeds(command);
+    std::snprintf(command, sizeof command, gone.c_str(), "group", "run|door|bbs", "groupdel");
+    Succeeds(command);
+  }
+
   bool made_ = false;
   std::string why_not_;
 };
