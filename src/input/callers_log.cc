@@ -1,16 +1,23 @@
 #include "input/callers_log.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "input/callers_log_search.h"
 #include "input/substring_set.h"
 #include "input/wrapping_add.h"
 #include "platform/dos_error.h"
+#include "platform/text_ranges.h"
+#include "platform/workers.h"
 
 namespace orvanta {
 namespace {
@@ -231,28 +238,30 @@ void CountCallFields(CallTally& tally, Gathered& gathered, std::string_view call
   gathered.fast_speed_fields += whole_speed && FiveDigitsAboveNamed(call.data() + kSpeedOffset);
 }
 
-// What the lines of one scan go to: the tally and the console that shows
-// its call counter.
+// What the lines of one scan go to: the tally, and what is shown of its
+// call counter (`Show`, see ScanLines).
+template <typename Show>
 struct LogScan {
   CallTally& tally;
-  Console& console;
-  TextReader& log;
+  Show& show;
 };
 
 // A call line from "called at" to its end, with `found` as the line search
 // gives it for the whole line. The counter is shown last, so that little
 // is kept across its calls to the platform.
-[[gnu::noinline]] void CountCall(LogScan& scan, Gathered& gathered, std::string_view call, std::uint32_t found) {
+template <typename Show>
+[[gnu::noinline]] void CountCall(LogScan<Show>& scan, Gathered& gathered, std::string_view call, std::uint32_t found) {
   ++gathered.call_substrings[found >> kFirstCallSubstringBit];
   CountCallFields(scan.tally, gathered, call);
   Raise(scan.tally.CallCount);
-  ShowCallCounter(scan.console, scan.tally.CallCount);
+  scan.show.Call(scan.tally.CallCount);
 }
 
 // One line after the first, with all that the search found in the whole
 // of it and the first place of "called at": a call, or a line of what a
 // caller did.
-inline void ClassifyLine(LogScan& scan, Gathered& gathered, std::string_view line, std::uint32_t found,
+template <typename Show>
+inline void ClassifyLine(LogScan<Show>& scan, Gathered& gathered, std::string_view line, std::uint32_t found,
                          std::size_t called_at) {
   if ((found & kCallBit) != 0) {
     // "called at" was found at `called_at`, so it lies in the line.
@@ -264,13 +273,6 @@ inline void ClassifyLine(LogScan& scan, Gathered& gathered, std::string_view lin
   ++gathered.high_activities[(activities >> Gathered::kLowActivities) & (gathered.high_activities.size() - 1)];
 }
 
-// A line on its own, which ran on past the reader's buffer.
-void ClassifyLine(LogScan& scan, const SubstringSet& search, Gathered& gathered, std::string_view line) {
-  std::size_t called_at = 0;
-  const std::uint32_t found = search.FindWithStop(line, kCallBit, &called_at);
-  ClassifyLine(scan, gathered, line, found, called_at);
-}
-
 // With faster modems in the log, the slowest ones are counted with 2400.
 void MergeSlowSpeeds(CallTally& tally) {
   if (tally.Speed14400Count <= 0) return;
@@ -278,33 +280,200 @@ void MergeSlowSpeeds(CallTally& tally) {
   tally.Speed1200Count = 0;
 }
 
-// Reads the next line into a string or as a view.
-template <typename Line>
-void ReadLogLine(LogScan& scan, Line* line) {
-  FailRunOnError(scan.console, scan.log.ReadLine(line), site::kLogRead);
+// The lines of `log` into `tally` and `gathered`, from `lines`, the whole
+// lines read last (none at the start of a part), to the log's end, the
+// first failure to read, or until `show`'s Go, asked after each buffer
+// with the calls so far, says to stop. Each call line is shown with
+// `show`'s Call. The lines that stand whole in the reader's buffer are
+// looked through in one pass that finds their ends and the substrings
+// together; a line that runs on past the buffer is read alone.
+template <typename Show>
+FileStatus ScanLines(const SubstringSet& search, TextReader& log, std::string_view lines, CallTally& tally,
+                     Gathered& gathered, Show& show) {
+  LogScan<Show> scan{tally, show};
+  for (;;) {
+    if (!lines.empty()) {
+      search.FindInLines(lines, Str255::kCapacity, kCallBit,
+                         [&scan, &gathered](std::string_view line, std::uint32_t found, std::size_t called_at) {
+                           ClassifyLine(scan, gathered, line, found, called_at);
+                         });
+      if (!show.Go(tally.CallCount)) return dos::kOk;
+    } else {
+      bool at_end = false;
+      if (FileStatus err = log.AtEnd(&at_end); !err.ok() || at_end) return err;
+      std::string_view line;
+      if (FileStatus err = log.ReadLine(&line); !err.ok()) return err;
+      std::size_t called_at = 0;
+      const std::uint32_t found = search.FindWithStop(line, kCallBit, &called_at);
+      ClassifyLine(scan, gathered, line, found, called_at);
+    }
+    if (FileStatus err = log.ReadWholeLines(&lines); !err.ok()) return err;
+  }
 }
 
-// The lines that stand whole in the reader's buffer, as one view; empty
-// when the next line runs on past the buffer.
-std::string_view ReadWholeLines(LogScan& scan) {
+// The call counter on the console, for the calls that come before a part
+// of the log (`before`) and those of the part so far.
+struct ShownAfter {
+  Console& console;
+  std::int32_t before = 0;
+
+  void Call(std::int32_t calls) const { ShowCallCounter(console, WrappingAdd(before, calls)); }
+  static bool Go(std::int32_t) { return true; }
+};
+
+// The log's head gives the date the log starts from, in characters 49 to
+// 56, and is not counted. The whole lines behind it in the buffer, which
+// anchor the search, are read with it.
+void ReadHead(Console& console, TextReader& log, CallTally* tally, std::string_view* first_lines) {
+  Str255 head;
+  FailRunOnError(console, log.ReadLine(&head), site::kLogRead);
+  tally->SinceDate = head.Substr(48, 8);
+  FailRunOnError(console, log.ReadWholeLines(first_lines), site::kLogRead);
+}
+
+// The whole log by one reader, in this thread.
+void ScanAlone(LogSearchMaker make_search, TextReader& log, Console& console, CallTally* tally) {
   std::string_view lines;
-  FailRunOnError(scan.console, scan.log.ReadWholeLines(&lines), site::kLogRead);
-  return lines;
+  ReadHead(console, log, tally, &lines);
+  const SubstringSet search = make_search(lines);
+  Gathered gathered;
+  ShownAfter show{console};
+  FailRunOnError(console, ScanLines(search, log, lines, *tally, gathered, show), site::kLogRead);
+  RaiseGathered(*tally, gathered);
 }
 
-// Whole lines, looked through in one pass that finds their ends and the
-// substrings together.
-void ClassifyWholeLines(LogScan& scan, const SubstringSet& search, Gathered& gathered, std::string_view lines) {
-  search.FindInLines(lines, Str255::kCapacity, kCallBit,
-                     [&scan, &gathered](std::string_view line, std::uint32_t found, std::size_t called_at) {
-                       ClassifyLine(scan, gathered, line, found, called_at);
-                     });
+// The most parts the log is read in at once: past four, the copies of the
+// buffers leave the caches that the readers share.
+constexpr int kMostParts = 4;
+
+// How often the run's thread, done with its own part, looks at the others
+// and for a keyboard break while it waits for them.
+constexpr std::chrono::milliseconds kWaitLook{10};
+
+// One part of a log read beside the others, and what its reader gathers.
+struct LogPart {
+  std::unique_ptr<TextReader> reader;
+  CallTally tally;
+  Gathered gathered;
+  FileStatus status = dos::kOk;
+  std::atomic<std::int32_t> calls{0};  // so far, for the run's thread to show
+  std::unique_ptr<WorkerThread> worker;  // none: read by the run's thread
+};
+
+// What a worker shows of its calls: their number after each buffer, for
+// the run's thread to show; it stops when the run's thread says so.
+struct ShownByWorker {
+  std::atomic<std::int32_t>& calls;
+  const std::atomic<bool>& stop;
+
+  static void Call(std::int32_t) {}
+  bool Go(std::int32_t so_far) {
+    calls.store(so_far, std::memory_order_relaxed);
+    return !stop.load(std::memory_order_relaxed);
+  }
+};
+
+// A log read in parts side by side, part 0 (with the head) by the run's
+// thread and each other by a worker where one could be started. Going, it
+// stops the workers and waits for them, however the run goes on.
+class SharedScan {
+ public:
+  SharedScan(RangedFile& file, const std::vector<TextRange>& ranges, std::size_t buffer_size) {
+    for (const TextRange& range : ranges) {
+      parts_.push_back(std::make_unique<LogPart>());
+      parts_.back()->reader = RangeReader(file, range, buffer_size);
+    }
+  }
+  SharedScan(const SharedScan&) = delete;
+  SharedScan& operator=(const SharedScan&) = delete;
+  ~SharedScan() {
+    stop_.store(true, std::memory_order_relaxed);
+    for (auto& part : parts_) part->worker.reset();
+  }
+
+  // The parts in order into `tally`, to the first that ended at a 0x1A:
+  // what lies behind it is not the log's. The workers start once the head
+  // and the first lines have made the search. A part that failed to read
+  // ends the run as the failure would have in one reader.
+  void Gather(LogSearchMaker make_search, Workers& workers, Console& console, CallTally* tally) {
+    std::string_view lines;
+    ReadHead(console, *parts_[0]->reader, tally, &lines);
+    search_.emplace(make_search(lines));
+    StartWorkers(workers);
+    for (std::size_t i = 0; i < parts_.size(); ++i, lines = {}) {
+      LogPart& part = *parts_[i];
+      Finish(console, part, lines, tally->CallCount);
+      if (!part.status.ok()) {
+        if (part.tally.CallCount != 0) ShowCallCounter(console, WrappingAdd(tally->CallCount, part.tally.CallCount));
+        FailRunOnError(console, part.status, site::kLogRead);
+      }
+      RaiseGathered(part.tally, part.gathered);
+      Add(part.tally, tally);
+      if (part.reader->EndedAtMark()) break;
+    }
+  }
+
+ private:
+  void StartWorkers(Workers& workers) {
+    for (std::size_t i = 1; i < parts_.size(); ++i) {
+      LogPart& part = *parts_[i];
+      part.worker = workers.Start([this, &part] {
+        ShownByWorker show{part.calls, stop_};
+        part.status = ScanLines(*search_, *part.reader, {}, part.tally, part.gathered, show);
+      });
+    }
+  }
+
+  // Reads `part` here, from its `lines` already read, if no worker does;
+  // else waits for its worker, showing the calls so far behind the
+  // `before` of the parts before it.
+  void Finish(Console& console, LogPart& part, std::string_view lines, std::int32_t before) {
+    if (!part.worker) {
+      ShownAfter show{console, before};
+      part.status = ScanLines(*search_, *part.reader, lines, part.tally, part.gathered, show);
+      return;
+    }
+    std::int32_t shown = 0;
+    while (!part.worker->Join(kWaitLook)) {
+      shown = std::max(shown, part.calls.load(std::memory_order_relaxed));
+      const std::int32_t all = WrappingAdd(before, shown);
+      if (all != 0) {
+        ShowCallCounter(console, all);
+      } else {
+        console.NoticeBreak();
+      }
+    }
+    if (part.status.ok() && part.tally.CallCount != 0) ShowCallCounter(console, WrappingAdd(before, part.tally.CallCount));
+  }
+
+  // The counters of a part added to those of the parts before it.
+  static void Add(const CallTally& part, CallTally* tally) {
+    for (const TallyCounter& counter : kTallyCounters) Raise(tally->*counter.Member, part.*counter.Member);
+    for (std::size_t h = 0; h < tally->HourCount.size(); ++h) Raise(tally->HourCount[h], part.HourCount[h]);
+  }
+
+  std::optional<SubstringSet> search_;
+  std::vector<std::unique_ptr<LogPart>> parts_;
+  std::atomic<bool> stop_{false};
+};
+
+// The parts the log is read in side by side: more than one where the run
+// may use more than one processor, the log can be read by place and is
+// large enough to share out.
+FileStatus SplitLog(RangedFile& file, Workers& workers, std::vector<TextRange>* ranges) {
+  const int most = std::min(workers.Processors(), kMostParts);
+  return SplitAtLineEnds(file, most, workers.LeastBytesForAThread(), ranges);
 }
 
-bool LogAtEnd(LogScan& scan) {
-  bool at_end = false;
-  FailRunOnError(scan.console, scan.log.AtEnd(&at_end), site::kLogRead);
-  return at_end;
+// The log in parts. A failure to split it leaves it in one, read by place
+// like the others would have been, which meets the failure where one
+// reader would.
+void ScanInParts(LogSearchMaker make_search, RangedFile& file, std::size_t buffer_size, Console& console,
+                 Workers& workers, CallTally* tally) {
+  std::vector<TextRange> ranges;
+  if (!SplitLog(file, workers, &ranges).ok()) ranges = {TextRange{}};
+  SharedScan shared(file, ranges, buffer_size);
+  shared.Gather(make_search, workers, console, tally);
 }
 
 }  // namespace
@@ -317,32 +486,14 @@ SubstringSet CallersLogSearch(std::string_view first_lines) {
 }
 
 void ScanCallersLogWith(LogSearchMaker make_search, std::unique_ptr<TextReader> log, std::string_view log_path,
-                        Console& console, CallTally* tally) {
+                        Console& console, Workers& workers, CallTally* tally) {
   *tally = CallTally{};
   console.WriteLine({"\xFB  Processing ", log_path, ".."});
-  LogScan scan{*tally, console, *log};
-
-  // The first line is the log's head: it gives the date the log starts
-  // from, in characters 49 to 56, and is not counted.
-  Str255 line;
-  ReadLogLine(scan, &line);
-  tally->SinceDate = line.Substr(48, 8);
-
-  // The search is anchored by what the first buffer of lines holds.
-  std::string_view lines = ReadWholeLines(scan);
-  const SubstringSet search = make_search(lines);
-  Gathered gathered;
-  std::string_view next;
-  for (;; lines = ReadWholeLines(scan)) {
-    if (!lines.empty()) {
-      ClassifyWholeLines(scan, search, gathered, lines);
-      continue;
-    }
-    if (LogAtEnd(scan)) break;
-    ReadLogLine(scan, &next);
-    ClassifyLine(scan, search, gathered, next);
+  if (RangedFile* file = workers.Processors() > 1 ? log->Ranged() : nullptr) {
+    ScanInParts(make_search, *file, log->buffer_size(), console, workers, tally);
+  } else {
+    ScanAlone(make_search, *log, console, tally);
   }
-  RaiseGathered(*tally, gathered);
 
   const FileStatus err = log->Close();
   log.reset();
@@ -350,8 +501,13 @@ void ScanCallersLogWith(LogSearchMaker make_search, std::unique_ptr<TextReader> 
   MergeSlowSpeeds(*tally);
 }
 
+void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, Workers& workers,
+                    CallTally* tally) {
+  ScanCallersLogWith(&CallersLogSearch, std::move(log), log_path, console, workers, tally);
+}
+
 void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, CallTally* tally) {
-  ScanCallersLogWith(&CallersLogSearch, std::move(log), log_path, console, tally);
+  ScanCallersLog(std::move(log), log_path, console, OneProcessor(), tally);
 }
 
 }  // namespace orvanta

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "platform/short_string.h"
 #include "platform/text_reader.h"
+#include "platform/workers.h"
 
 namespace orvanta {
 
@@ -92,7 +93,13 @@ inline constexpr std::array<TallyCounter, 20> kTallyCounters{{
 }};
 
 /// Reads `log` into `tally` and closes it; `log_path` is what the console
-/// names it.
+/// names it. Where `workers` has processors to spare and the log can be
+/// read by place, its parts are read side by side, each by a reader and a
+/// tally of its own, and added up in order: the tally, the screen and any
+/// failure are those of one reader of the whole log.
+void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, Workers& workers,
+                    CallTally* tally);
+/// As above, by one reader.
 void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, CallTally* tally);
 
 }  // namespace orvanta

@@ -12,6 +12,7 @@
 #include "input/callers_log.h"
 #include "input/substring_set.h"
 #include "platform/text_reader.h"
+#include "platform/workers.h"
 
 namespace orvanta {
 
@@ -29,7 +30,7 @@ using LogSearchMaker = SubstringSet (*)(std::string_view first_lines);
 /// As ScanCallersLog, looking through the lines with the search that
 /// `make_search` makes, once.
 void ScanCallersLogWith(LogSearchMaker make_search, std::unique_ptr<TextReader> log, std::string_view log_path,
-                        Console& console, CallTally* tally);
+                        Console& console, Workers& workers, CallTally* tally);
 
 }  // namespace orvanta
 

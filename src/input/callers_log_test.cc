@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,6 +299,199 @@ std::string RandomLog(std::mt19937& random) {
   return log;
 }
 
+// The lines joined, each ended by `end`.
+std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+// The tally, the screen and the status of one reader of `log` through a
+// buffer of `buffer_size` bytes, against those of the log read in parts by
+// `processors`; the workers started.
+int ExpectTheSameInParts(const std::string& name, const std::string& log, std::size_t buffer_size,
+                          int processors) {
+  ScanFixture alone;
+  EXPECT_EQ(alone.OpenLog(log, buffer_size), dos::kOk);
+  const auto alone_status = alone.ScanLog();
+  ScanFixture shared;
+  EXPECT_EQ(shared.OpenLog(log, buffer_size), dos::kOk);
+  const auto shared_status = shared.ScanLogInParts(processors);
+  const std::string where = name + ", buffer " + std::to_string(buffer_size) + ", " + std::to_string(processors) +
+                            " processors";
+  EXPECT_EQ(shared_status, alone_status) << where;
+  EXPECT_TRUE(shared.tally == alone.tally) << where << "\n"
+                                           << testing::TallyText(shared.tally) << "\nwhere one reader gives\n"
+                                           << testing::TallyText(alone.tally);
+  EXPECT_EQ(shared.ScreenText(), alone.ScreenText()) << where;
+  EXPECT_EQ(shared.platform.fs.open_count[ScanFixture::kLogPath], 0) << where;
+  return shared.platform.workers.starts;
+}
+
+// Boards made for the places where parts read side by side could read
+// otherwise than one reader: each is split at many places, as the
+// processors and the buffer's size change.
+TEST(ScanCallersLog, CountsTheSameInPartsAsOneReader) {
+  const std::string head = std::string(kHead) + "\r\n";
+  std::vector<std::string> calls;
+  for (const char* hour : {"12", "9:", " 9", "09", "23", "24", "-1", "$A", "  ", ""}) {
+    for (const char* speed : {" 2400", " 1200", "14400", "16800", "$FFFF", "2400 ", " 9600", "288", ""}) {
+      calls.push_back(Call(hour, speed, " baud"));
+    }
+  }
+  const std::vector<std::string> activities = {"     ANSI graphics on", "     Download: A.ZIP", "     Upload: B.ZIP",
+                                               "     Entered Non-Public and Private", "     Logged off"};
+  std::vector<std::string> mixed;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    mixed.push_back(calls[i]);
+    mixed.push_back(activities[i % activities.size()]);
+  }
+  const std::string board = head + Lines(mixed);
+  const std::string long_line(70000, 'x');
+  const struct Case {
+    const char* name;
+    std::string log;
+  } cases[] = {
+      {"calls and activities, each line ended by CR LF", board},
+      {"lines ended by a CR alone", head + Lines(mixed, "\r")},
+      {"lone LFs inside lines and CR LF LF", head + Lines(mixed, "\n\r\n\n")},
+      {"lines far longer than a buffer and than 255 characters",
+       head + Lines({calls[0], long_line + Call(), calls[1], std::string(300, ' ') + Call(), long_line, calls[2]})},
+      {"substrings across character 255",
+       head + Lines({std::string(250, '.') + "Download", std::string(248, '.') + "Download",
+                     std::string(230, '.') + Call(), std::string(180, '.') + Call("07", "16800")})},
+      {"a head that holds calls, and nothing else", Call() + "\r\n" + Call()},
+      {"a head without a line end", Call()},
+      {"an empty log", ""},
+      {"0x1A in the head", Call() + "\x1A\r\n" + Lines(mixed)},
+      {"0x1A behind the last CR", board + "\x1A" + Lines(mixed)},
+      {"no CR at the end", board + Call()},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t buffer_size : {std::size_t{7}, std::size_t{64}, std::size_t{1000}, TextReader::kDefaultBufferSize}) {
+      for (const int processors : {2, 3, 4}) ExpectTheSameInParts(c.name, c.log, buffer_size, processors);
+    }
+  }
+  EXPECT_EQ(ExpectTheSameInParts("a board", board, 64, 4), 3) << "the board was not shared out";
+  // A 0x1A after every one of many places, the line before it cut short
+  // or not: it may stand in any part, and nothing behind it counts.
+  const std::string lines = Lines(mixed);
+  for (std::size_t at = 0; at < lines.size(); at += 97) {
+    ExpectTheSameInParts("0x1A at " + std::to_string(at), head + lines.substr(0, at) + "\x1A" + lines, 64, 4);
+  }
+}
+
+// A log of `calls` calls, each with an activity behind it.
+std::string BusyLog(int calls) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < calls; ++i) {
+    lines.push_back(Call(i % 2 ? "07" : "19"));
+    lines.push_back("     Download: FILE.ZIP");
+  }
+  return std::string(kHead) + "\r\n" + Lines(lines);
+}
+
+TEST(ScanCallersLog, ReadsInOneReaderWhereThePartsCannotBeShared) {
+  const std::string log = BusyLog(200);
+  const CallTally expected = testing::PlainLogScan(log);
+  const struct Case {
+    const char* name;
+    int processors;
+    std::int64_t least_bytes;
+    bool in_order_only;  // a pipe
+    int refused;         // of the threads asked for, from 1; 0: none
+    int starts;
+  } cases[] = {
+      {"one processor", 1, 1, false, 0, 0},
+      {"a log too small to share", 4, 1 << 20, false, 0, 0},
+      {"a log read only in order", 4, 1, true, 0, 0},
+      {"no threads to be had", 4, 1, false, 1, 3},
+      {"the second thread refused", 4, 1, false, 2, 3},
+  };
+  for (const Case& c : cases) {
+    ScanFixture f;
+    ASSERT_EQ(f.OpenLog(log, 64), dos::kOk);
+    if (c.in_order_only) f.platform.fs.in_order_only.insert("WORK/CALLERS.LOG");
+    if (c.refused != 0) f.platform.workers.refuse = [&c](int nth) { return nth >= c.refused; };
+    f.platform.workers.processors = c.processors;
+    f.platform.workers.least_bytes = c.least_bytes;
+    ASSERT_EQ(f.Run([&f] { ScanCallersLog(std::move(f.callers_log), ScanFixture::kLogPath, f.console,
+                                          f.platform.workers, &f.tally); }),
+              std::nullopt)
+        << c.name;
+    EXPECT_TRUE(f.tally == expected) << c.name << "\n" << testing::TallyText(f.tally);
+    EXPECT_EQ(f.Row(6).substr(49), " Processing call #200..") << c.name;
+    EXPECT_EQ(f.platform.workers.starts, c.starts) << c.name;
+  }
+}
+
+// A read that fails in a worker's part ends the run from the run's thread
+// as one reader meets it: the same status, message and counter, which a
+// reader of a byte at a time has shown for every call before the failure.
+TEST(ScanCallersLog, AFailedReadInAPartEndsTheRunAsInOneReader) {
+  const std::string log = BusyLog(60);
+  // The start of a line in the last part, however many parts there are.
+  const std::size_t failing = log.find("LUCY", log.size() * 9 / 10);
+  for (const int processors : {1, 2, 4}) {
+    ScanFixture f;
+    ASSERT_EQ(f.OpenLog(log, 1), dos::kOk);
+    f.platform.fs.on_read = [failing](const std::string&, std::size_t offset) {
+      return offset >= failing ? dos::kAccessDenied : 0;
+    };
+    EXPECT_EQ(f.ScanLogInParts(processors), 5) << processors;
+    EXPECT_EQ(f.Row(6).substr(49), " Processing call #54.. Runtime") << processors;
+    EXPECT_NE(f.ScreenText().find("Runtime error 005 at 0003:0064."), std::string::npos) << processors;
+    EXPECT_EQ(f.platform.workers.starts, processors - 1);
+  }
+}
+
+TEST(ScanCallersLog, ABreakStopsTheWorkers) {
+  const std::string log = BusyLog(2000);
+  {
+    // Noticed at a call of the run's own part.
+    ScanFixture f;
+    ASSERT_EQ(f.OpenLog(log, 64), dos::kOk);
+    int asked = 0;
+    f.platform.break_when = [&asked] { return ++asked == 10; };
+    EXPECT_EQ(f.ScanLogInParts(4), 255);
+    EXPECT_EQ(f.platform.workers.starts, 3);
+  }
+  {
+    // Noticed while the run's thread waits for a worker that comes late,
+    // with no call of its own shown yet; the worker stops once it comes.
+    ScanFixture f;
+    ASSERT_EQ(f.OpenLog(std::string(kHead) + "\r\n" + std::string(5000, '.') + "\r\n" + log.substr(log.find('\n') + 1),
+                        64),
+              dos::kOk);
+    std::atomic<bool> broke{false};
+    f.platform.workers.at_start = [&broke] {
+      while (!broke) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    f.platform.break_when = [&broke] { return broke = true; };
+    EXPECT_EQ(f.ScanLogInParts(2), 255);
+    EXPECT_NE(f.ScreenText().find("^C"), std::string::npos);
+  }
+}
+
+// Another node appends to the log while it is read: the last part reads
+// on to wherever the log ends, as one reader does.
+TEST(ScanCallersLog, ThePartsReadWhatIsAppendedMeanwhile) {
+  const std::string log = BusyLog(100);
+  const std::string appended = Lines({Call("03"), "     Upload: NEW.ZIP", Call("04")});
+  for (const int processors : {1, 2, 4}) {
+    ScanFixture f;
+    ASSERT_EQ(f.OpenLog(log, 64), dos::kOk);
+    bool written = false;
+    f.platform.fs.on_read = [&](const std::string& path, std::size_t offset) {
+      if (offset >= log.size() && !written) f.platform.fs.files[path] += appended;
+      written = written || offset >= log.size();
+      return 0;
+    };
+    ASSERT_EQ(f.ScanLogInParts(processors), std::nullopt);
+    EXPECT_TRUE(f.tally == testing::PlainLogScan(log + appended)) << processors << "\n" << testing::TallyText(f.tally);
+  }
+}
+
 TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
   std::mt19937 random(20261224);
   const std::size_t buffer_sizes[] = {1, 2, 3, 7, 16, 61, 64, 65, 100, 255, 256, 257, 1000, 4096, 64 * 1024, TextReader::kDefaultBufferSize};
@@ -313,6 +509,13 @@ TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
             << ", log of " << log.size() << " bytes";
       }
     }
+    ScanFixture shared;
+    const int processors = 2 + round % 3;
+    ASSERT_EQ(shared.OpenLog(log, buffer_sizes[random() % std::size(buffer_sizes)]), dos::kOk);
+    ASSERT_EQ(shared.ScanLogInParts(processors), std::nullopt);
+    ASSERT_TRUE(shared.tally == expected) << testing::TallyText(shared.tally) << "\nwhere the plain scan gives\n"
+                                          << testing::TallyText(expected) << "\nround " << round << ", "
+                                          << processors << " processors";
   }
 }
 

@@ -21,6 +21,19 @@ namespace orvanta {
 /// nobody is left to hear of the close.
 inline constexpr const char* kDroppedUnclosed = "given up without Close";
 
+/// A file that can also be read at any place, by several threads at once:
+/// the same bytes as reading it in order gives, for parts of it read side
+/// by side.
+class RangedFile {
+ public:
+  virtual ~RangedFile() = default;
+  /// The file's size now; it may still grow.
+  virtual FileStatus Size(std::int64_t* bytes) = 0;
+  /// Reads up to `n` bytes at `offset`; `*got` is 0 only at the end of the
+  /// file. Safe from any thread, beside any other ReadAt.
+  virtual FileStatus ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) = 0;
+};
+
 /// A file read from its start to its end.
 class SequentialFile {
  public:
@@ -28,6 +41,11 @@ class SequentialFile {
   /// Reads up to `n` bytes; `*got` is 0 only at the end of the file.
   virtual FileStatus Read(char* buffer, std::size_t n, std::size_t* got) = 0;
   virtual FileStatus Close() = 0;
+  /// The same file read by place, valid until Close; nullptr for one that
+  /// can only be read in order (a pipe, a terminal). Once it has been used,
+  /// Read may no longer be: on Windows a read by place moves the place
+  /// that Read goes on from.
+  virtual RangedFile* Ranged() { return nullptr; }
 };
 
 /// A file of fixed-size records, read at any place.

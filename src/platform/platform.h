@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "platform/workers.h"
 
 namespace orvanta {
 
@@ -23,8 +24,8 @@ struct ClockReading {
   std::uint16_t Hundredths = 0;
 };
 
-/// Everything the run asks of the machine: files, clock, random source,
-/// free memory, the keyboard break and the place where the console screen
+/// Everything the run asks of the machine: files, threads, clock, random
+/// source, free memory, the keyboard break and the place where the console screen
 /// is shown. Tests replace it whole, or a call or two of it (see
 /// testing/fake_platform.h).
 class Platform {
@@ -32,6 +33,8 @@ class Platform {
   virtual ~Platform() = default;
 
   virtual FileSystem& Files() = 0;
+  /// The threads that a scan may share its work out to.
+  virtual Workers& Threads() = 0;
   virtual ClockReading Now() = 0;
   virtual void SeedRandom(std::uint32_t seed) = 0;
   /// A whole number drawn uniformly from 0 to `bound` - 1.

@@ -154,14 +154,35 @@ FileStatus Refused(int number, int err, const std::string& path) {
 
 // The mask of the account's umask, which a file made for the account alone
 // takes when it has no file to follow. Read by setting it back at once:
-// the run is one thread.
+// no other thread of the run makes files.
 mode_t AccountUmask() {
   const mode_t mask = ::umask(077);
   ::umask(mask);
   return mask;
 }
 
-class PosixSequentialFile final : public SequentialFile {
+FileStatus SizeOf(const Descriptor& fd, std::int64_t* bytes) {
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return StatusFromErrno(errno, fd.path());
+  *bytes = st.st_size;
+  return dos::kOk;
+}
+
+// Up to `n` bytes at `offset`, which pread takes from any thread without
+// moving the place that read goes on from.
+FileStatus ReadAtOffset(const Descriptor& fd, std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) {
+  *got = 0;
+  for (;;) {
+    const ssize_t rc = ::pread(fd.get(), buffer, n, offset);
+    if (rc >= 0) {
+      *got = static_cast<std::size_t>(rc);
+      return dos::kOk;
+    }
+    if (errno != EINTR || SignalPending()) return StatusFromErrno(errno, fd.path());
+  }
+}
+
+class PosixSequentialFile final : public SequentialFile, public RangedFile {
  public:
   PosixSequentialFile(int fd, std::string path) : fd_(fd, std::move(path)) {}
   FileStatus Read(char* buffer, std::size_t n, std::size_t* got) override {
@@ -177,6 +198,16 @@ class PosixSequentialFile final : public SequentialFile {
   }
   FileStatus Close() override { return fd_.Close(); }
 
+  // Only a regular file has places: a FIFO or a device reads in order.
+  RangedFile* Ranged() override {
+    struct stat st {};
+    return ::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) ? this : nullptr;
+  }
+  FileStatus Size(std::int64_t* bytes) override { return SizeOf(fd_, bytes); }
+  FileStatus ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+    return ReadAtOffset(fd_, offset, buffer, n, got);
+  }
+
  private:
   Descriptor fd_;
 };
@@ -185,25 +216,13 @@ class PosixRecordFile final : public ReadAheadRecordFile {
  public:
   PosixRecordFile(int fd, std::string path) : fd_(fd, std::move(path)) {}
 
-  FileStatus Size(std::int64_t* bytes) override {
-    struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0) return StatusFromErrno(errno, fd_.path());
-    *bytes = st.st_size;
-    return dos::kOk;
-  }
+  FileStatus Size(std::int64_t* bytes) override { return SizeOf(fd_, bytes); }
 
   FileStatus Close() override { return fd_.Close(); }
 
  private:
   FileStatus ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
-    for (;;) {
-      const ssize_t rc = ::pread(fd_.get(), buffer, n, offset);
-      if (rc >= 0) {
-        *got = static_cast<std::size_t>(rc);
-        return dos::kOk;
-      }
-      if (errno != EINTR || SignalPending()) return StatusFromErrno(errno, fd_.path());
-    }
+    return ReadAtOffset(fd_, offset, buffer, n, got);
   }
 
   Descriptor fd_;

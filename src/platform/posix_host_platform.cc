@@ -64,6 +64,7 @@ class HostPlatform final : public Platform {
   }
 
   FileSystem& Files() override { return *files_; }
+  Workers& Threads() override { return *workers_; }
 
   ClockReading Now() override {
     timespec ts {};
@@ -131,6 +132,7 @@ class HostPlatform final : public Platform {
 
  private:
   std::unique_ptr<FileSystem> files_;
+  std::unique_ptr<Workers> workers_ = NewHostWorkers();
   TerminalRenderer renderer_;
   RandomSource random_;
   HeldStandardError errors_;

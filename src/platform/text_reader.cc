@@ -33,7 +33,10 @@ std::uint64_t CrBits(const char* p, std::size_t n) {
 }  // namespace
 
 TextReader::TextReader(std::unique_ptr<SequentialFile> file, std::size_t buffer_size)
-    : file_(std::move(file)), buffer_(buffer_size == 0 ? 1 : buffer_size) {}
+    : TextReader(std::move(file), buffer_size, false) {}
+
+TextReader::TextReader(std::unique_ptr<SequentialFile> file, std::size_t buffer_size, bool behind_cr)
+    : file_(std::move(file)), buffer_(buffer_size == 0 ? 1 : buffer_size), after_cr_(behind_cr) {}
 
 FileStatus TextReader::Fill() {
   pos_ = 0;
@@ -50,6 +53,7 @@ FileStatus TextReader::Fill() {
   if (const void* mark = std::memchr(buffer_.data(), 0x1A, length_)) {
     length_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.data());
     ended_ = true;
+    marked_ = true;
   }
   return dos::kOk;
 }

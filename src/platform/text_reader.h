@@ -23,6 +23,17 @@ class TextReader {
   static constexpr std::size_t kDefaultBufferSize = 128 * 1024;
 
   explicit TextReader(std::unique_ptr<SequentialFile> file, std::size_t buffer_size = kDefaultBufferSize);
+  /// A reader of a part of a file that starts right behind a CR
+  /// (`behind_cr`): an LF first then belongs to the line end before it.
+  TextReader(std::unique_ptr<SequentialFile> file, std::size_t buffer_size, bool behind_cr);
+
+  std::size_t buffer_size() const { return buffer_.size(); }
+  /// The file read by place, for readers of its parts (see text_ranges.h);
+  /// nullptr when it can only be read in order. Only before this reader
+  /// has read anything, which it then must not.
+  RangedFile* Ranged() { return file_ ? file_->Ranged() : nullptr; }
+  /// Whether the reader has met a 0x1A, which ended the file for it.
+  bool EndedAtMark() const { return marked_; }
 
   /// `*at_end` tells whether no character is left before the end.
   FileStatus AtEnd(bool* at_end) {
@@ -62,6 +73,7 @@ class TextReader {
   std::size_t length_ = 0;
   bool ended_ = false;        // no more bytes will come from the file
   bool after_cr_ = false;     // an LF next still belongs to the last line end
+  bool marked_ = false;       // the end came at a 0x1A
   Str255 carried_;            // a viewed line that ran over a refill
   std::size_t cr_window_ = static_cast<std::size_t>(-1);  // where cr_bits_ starts
   std::uint64_t cr_bits_ = 0;  // the CRs of the 64 bytes from cr_window_

@@ -72,13 +72,30 @@ FileStatus ReadHandle(const Handle& file, std::int64_t offset, char* buffer, std
   return dos::kOk;
 }
 
-class Win32SequentialFile final : public SequentialFile {
+FileStatus SizeOf(const Handle& file, std::int64_t* bytes) {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file.get(), &size)) return LastError(file.path());
+  *bytes = size.QuadPart;
+  return dos::kOk;
+}
+
+// A read with an OVERLAPPED place on a handle opened for synchronous use
+// waits for its bytes like any other, and the system takes such reads of
+// one handle one at a time, each at its own place.
+class Win32SequentialFile final : public SequentialFile, public RangedFile {
  public:
   Win32SequentialFile(HANDLE handle, std::string path) : handle_(handle, std::move(path)) {}
   FileStatus Read(char* buffer, std::size_t n, std::size_t* got) override {
     return ReadHandle(handle_, -1, buffer, n, got);
   }
   FileStatus Close() override { return handle_.Close(); }
+
+  // Only a file on a disk has places: a pipe or a console reads in order.
+  RangedFile* Ranged() override { return ::GetFileType(handle_.get()) == FILE_TYPE_DISK ? this : nullptr; }
+  FileStatus Size(std::int64_t* bytes) override { return SizeOf(handle_, bytes); }
+  FileStatus ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+    return ReadHandle(handle_, offset, buffer, n, got);
+  }
 
  private:
   Handle handle_;
@@ -88,12 +105,7 @@ class Win32RecordFile final : public ReadAheadRecordFile {
  public:
   Win32RecordFile(HANDLE handle, std::string path) : handle_(handle, std::move(path)) {}
 
-  FileStatus Size(std::int64_t* bytes) override {
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handle_.get(), &size)) return LastError(handle_.path());
-    *bytes = size.QuadPart;
-    return dos::kOk;
-  }
+  FileStatus Size(std::int64_t* bytes) override { return SizeOf(handle_, bytes); }
 
   FileStatus Close() override { return handle_.Close(); }
 

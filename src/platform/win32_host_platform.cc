@@ -99,6 +99,7 @@ class HostPlatform final : public Platform {
   }
 
   FileSystem& Files() override { return *files_; }
+  Workers& Threads() override { return *workers_; }
 
   ClockReading Now() override {
     SYSTEMTIME local{};
@@ -141,6 +142,7 @@ class HostPlatform final : public Platform {
  private:
   ConsoleModes console_;
   std::unique_ptr<FileSystem> files_;
+  std::unique_ptr<Workers> workers_ = NewHostWorkers();
   Win32ConsoleCells cells_;
   TerminalRenderer renderer_;
   RandomSource random_;

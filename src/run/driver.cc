@@ -58,7 +58,7 @@ void Run(Platform& platform, Console& console, DisplayPair& display) {
   console.GotoXY(1, 10);
 
   CallTally tally;
-  ScanCallersLog(std::move(inputs.Log), inputs.LogPath, console, &tally);
+  ScanCallersLog(std::move(inputs.Log), inputs.LogPath, console, platform.Threads(), &tally);
   console.Use(ConsoleColors::kStep);
   console.GotoXY(1, 11);
 

@@ -28,8 +28,8 @@ LogSearchMaker LogSearchMarking(Marking marking) {
 }  // namespace
 
 void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, CallTally* tally,
-                    Marking marking) {
-  ScanCallersLogWith(LogSearchMarking(marking), std::move(log), log_path, console, tally);
+                    Marking marking, Workers& workers) {
+  ScanCallersLogWith(LogSearchMarking(marking), std::move(log), log_path, console, workers, tally);
 }
 
 }  // namespace orvanta::testing

@@ -13,9 +13,10 @@ namespace orvanta::testing {
 
 /// As ScanCallersLog, with the log's search marking the way asked, so
 /// that the tests and the fuzzer hold each way against the plain one on
-/// the same machine; a way the machine lacks marks plainly.
+/// the same machine; a way the machine lacks marks plainly. The log is
+/// read in parts where `workers` has processors to spare.
 void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, CallTally* tally,
-                    Marking marking);
+                    Marking marking, Workers& workers = OneProcessor());
 
 }  // namespace orvanta::testing
 

@@ -34,8 +34,12 @@ class FakeOpenFile {
   /// them be read.
   FileStatus Read(std::size_t offset, char* buffer, std::size_t n, std::size_t* got) {
     *got = 0;
+    std::lock_guard<std::mutex> hold(fs_->reads_lock);
     fs_->Note("read", path_);
     if (FileStatus err = fs_->FaultFor(fs_->read_errors, path_); !err.ok()) return err;
+    if (fs_->on_read) {
+      if (const int failure = fs_->on_read(path_, offset); failure != 0) return failure;
+    }
     const std::string_view bytes = fs_->TakeRead(path_, offset, n);
     *got = bytes.copy(buffer, bytes.size());
     return dos::kOk;
@@ -55,7 +59,7 @@ class FakeOpenFile {
   bool closed_ = false;
 };
 
-class FakeSequentialFile final : public SequentialFile {
+class FakeSequentialFile final : public SequentialFile, public RangedFile {
  public:
   FakeSequentialFile(FakeFileSystem* fs, std::string path) : file_(fs, std::move(path)) {}
   ~FakeSequentialFile() override { Close().Ignore(kDroppedUnclosed); }
@@ -65,6 +69,16 @@ class FakeSequentialFile final : public SequentialFile {
     return err;
   }
   FileStatus Close() override { return file_.Close(); }
+
+  RangedFile* Ranged() override { return file_.fs()->in_order_only.count(file_.path()) != 0 ? nullptr : this; }
+  FileStatus Size(std::int64_t* bytes) override {
+    std::lock_guard<std::mutex> hold(file_.fs()->reads_lock);
+    *bytes = static_cast<std::int64_t>(file_.fs()->files[file_.path()].size());
+    return dos::kOk;
+  }
+  FileStatus ReadAt(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+    return file_.Read(static_cast<std::size_t>(offset), buffer, n, got);
+  }
 
  private:
   FakeOpenFile file_;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,6 +59,13 @@ class FakeFileSystem final : public FileSystem {
   /// short read of that many bytes (at least one), as network shares and
   /// FUSE mounts give. The end of the file still reads as 0.
   std::function<std::size_t(std::size_t asked)> short_read;
+  /// Called at every read, before it, with the path and the place read:
+  /// a DOS failure number fails the read, 0 lets it go on (and may change
+  /// the file first, as a writer beside the reader does). Reads come from
+  /// the run's workers too, one at a time; so do short_read and notes.
+  std::function<int(const std::string& path, std::size_t offset)> on_read;
+  /// Files that read only in order, as a pipe does: no reading by place.
+  std::set<std::string> in_order_only;
 
   /// The bytes that each written file held when it was given its final
   /// permissions (WritableFile::TakePermissionsOf), by path.
@@ -117,6 +125,9 @@ class FakeFileSystem final : public FileSystem {
   FileStatus TakeWrite(const std::string& path, std::string_view data, std::size_t* taken);
   /// The bytes of `path` from `offset` that one read of `n` gives.
   std::string_view TakeRead(const std::string& path, std::size_t offset, std::size_t n);
+  /// Held by every read and by what it notes, which the run's workers make
+  /// beside the run's thread.
+  std::mutex reads_lock;
 
  private:
   bool DirectoryExists(const std::string& path) const;
@@ -125,6 +136,34 @@ class FakeFileSystem final : public FileSystem {
   /// An open of an existing file, noted, found as `match` finds it and
   /// given its fault; `found` is its name in the fake.
   FileStatus OpenExisting(const std::string& dos_path, NameMatch match, std::string* found);
+};
+
+/// The machine's threads with the processors and the least work for a
+/// thread that a test sets, and a thread refused when a test says so.
+class FakeWorkers final : public Workers {
+ public:
+  int processors = 1;
+  std::int64_t least_bytes = 1;
+  /// Asked at each start with its number, from 1: true refuses the thread.
+  std::function<bool(int nth)> refuse;
+  /// Run on each worker's thread before its work, as a processor that
+  /// comes late would.
+  std::function<void()> at_start;
+  int starts = 0;  // threads asked for
+
+  int Processors() override { return processors; }
+  std::int64_t LeastBytesForAThread() override { return least_bytes; }
+  std::unique_ptr<WorkerThread> Start(std::function<void()> work) override {
+    ++starts;
+    if (refuse && refuse(starts)) return nullptr;
+    return host_->Start([this, work = std::move(work)] {
+      if (at_start) at_start();
+      work();
+    });
+  }
+
+ private:
+  std::unique_ptr<Workers> host_ = NewHostWorkers();
 };
 
 /// A Platform that hands every call to another, so that a test double
@@ -138,6 +177,7 @@ class PlatformWrapper : public Platform {
   explicit PlatformWrapper(Platform& target) : target_(target) {}
 
   FileSystem& Files() override { return target_.Files(); }
+  Workers& Threads() override { return target_.Threads(); }
   ClockReading Now() override { return target_.Now(); }
   void SeedRandom(std::uint32_t seed) override { target_.SeedRandom(seed); }
   int RandomBelow(int bound) override { return target_.RandomBelow(bound); }
@@ -159,6 +199,7 @@ class PlatformWrapper : public Platform {
 class FakePlatform final : public Platform {
  public:
   FakeFileSystem fs;
+  FakeWorkers workers;
   ClockReading clock{2026, 12, 22, 9, 5, 3, 42};
   std::uint64_t memory = 523'776;
   /// Draws handed out before the seeded source is used.
@@ -186,6 +227,7 @@ class FakePlatform final : public Platform {
   std::string standard_error;
 
   FileSystem& Files() override { return fs; }
+  Workers& Threads() override { return workers; }
   ClockReading Now() override { return clock; }
   void SeedRandom(std::uint32_t s) override {
     seed = s;

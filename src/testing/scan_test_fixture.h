@@ -70,6 +70,22 @@ class ScanFixture {
     return Run(
         [this, marking] { testing::ScanCallersLog(std::move(callers_log), kLogPath, console, &tally, marking); });
   }
+  /// The callers log scan with `processors` to share the log out to, in
+  /// parts as small as a line.
+  std::optional<int> ScanLogInParts(int processors) {
+    ShareTo(processors);
+    return Run([this] { orvanta::ScanCallersLog(std::move(callers_log), kLogPath, console, platform.workers, &tally); });
+  }
+  std::optional<int> ScanLogInParts(int processors, Marking marking) {
+    ShareTo(processors);
+    return Run([this, marking] {
+      testing::ScanCallersLog(std::move(callers_log), kLogPath, console, &tally, marking, platform.workers);
+    });
+  }
+  void ShareTo(int processors) {
+    platform.workers.processors = processors;
+    platform.workers.least_bytes = 1;
+  }
 
   /// A row of the console, trailing blanks dropped.
   std::string Row(int row) const {
