@@ -1,8 +1,9 @@
 // Drives the callers log scan with any bytes: the first two (little-endian)
 // give the reader's buffer size less one, from 1 byte to 64 KB, the rest is
 // the log. The log is scanned through that buffer and through the real one,
-// each with every way of marking the machine runs, and every scan ends
-// normally with the tally that a plain scan of each line gives.
+// each with every way of marking the machine runs, and through that buffer
+// in two to four parts read side by side, and every scan ends normally
+// with the tally that a plain scan of each line gives.
 // The tally also stays consistent: no hour counts more calls than there
 // are, and the start date fits its 8 characters.
 #include <cstddef>
@@ -36,13 +37,15 @@ void CheckConsistent(const orvanta::CallTally& tally) {
   ORVANTA_FUZZ_CHECK(tally.MailCount >= 0 && tally.AnsiCount >= 0);
 }
 
-// The tally of one scan of `log` through a buffer of `buffer_size` bytes.
-orvanta::CallTally ScanTally(std::string_view log, std::size_t buffer_size, orvanta::testing::Marking marking) {
+// The tally of one scan of `log` through a buffer of `buffer_size` bytes,
+// in parts where `processors` are more than one.
+orvanta::CallTally ScanTally(std::string_view log, std::size_t buffer_size, orvanta::testing::Marking marking,
+                             int processors = 1) {
   orvanta::testing::ScanFixture scan;
   ORVANTA_FUZZ_CHECK(scan.OpenLog(std::string(log), buffer_size) == 0);
 
   // Nothing in a log's content ends the run.
-  ORVANTA_FUZZ_CHECK(!scan.ScanLog(marking).has_value());
+  ORVANTA_FUZZ_CHECK(!scan.ScanLogInParts(processors, marking).has_value());
 
   ORVANTA_FUZZ_CHECK(scan.platform.fs.open_count[orvanta::testing::ScanFixture::kLogPath] == 0);
   CheckConsistent(scan.tally);
@@ -59,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const orvanta::CallTally expected = orvanta::testing::PlainLogScan(log);
   for (const auto marking : orvanta::testing::MarkingsRun()) {
     ORVANTA_FUZZ_CHECK(ScanTally(log, buffer_size, marking) == expected);
+    ORVANTA_FUZZ_CHECK(ScanTally(log, buffer_size, marking, 2 + data[0] % 3) == expected);
     if (buffer_size != TextReader::kDefaultBufferSize) {
       ORVANTA_FUZZ_CHECK(ScanTally(log, TextReader::kDefaultBufferSize, marking) == expected);
     }

@@ -19,6 +19,8 @@
 // title, chart title, totals and six TOP 15 tables are those that plain
 // readings of the configuration, the callers log and the user file give.
 // Only a file that the fault list keeps from being removed may stay behind.
+// Short reads, and the log read in parts by two to four processors, give
+// the same files and screen as whole reads by one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -218,12 +220,21 @@ void CheckBulletin(const std::string& plain, const std::string& colour, const st
   ORVANTA_FUZZ_CHECK(plain.substr(tables, expected.size()) == expected);
 }
 
+// What the fault list held of what changes how the run reads.
+struct FaultsHeld {
+  bool short_reads = false;
+  bool a_break = false;
+};
+
 // Lays out the inputs and the previous pair on `platform`, puts the faults
-// on it, short reads or not, and runs the program; its exit status.
-// `*had_short_reads` tells whether the faults held short reads.
+// on it, short reads or not, and runs the program with the log shared out
+// to `processors` in parts as small as a line; its exit status.
+// `*faults_held` tells what the faults held.
 int RunWithFaults(FakePlatform& platform, const std::string& cfg, const std::string& users, const std::string& log,
-                  const std::string& fault_list, bool short_reads, bool* had_short_reads) {
+                  const std::string& fault_list, bool short_reads, FaultsHeld* faults_held, int processors = 1) {
   FakeFileSystem& fs = platform.fs;
+  platform.workers.processors = processors;
+  platform.workers.least_bytes = 1;
   fs.AddFile("KELVARO.CFG", cfg);
   fs.AddDirectory("WORK");
   fs.AddDirectory("DISPLAY");
@@ -234,7 +245,7 @@ int RunWithFaults(FakePlatform& platform, const std::string& cfg, const std::str
 
   const std::vector<std::string> paths = FaultPaths(ConfigLines(cfg)[2]);
   const Faults faults = ApplyFaults(fault_list, paths, platform);
-  if (had_short_reads) *had_short_reads = faults.short_reads >= 0;
+  if (faults_held) *faults_held = {faults.short_reads >= 0, faults.break_at != 0};
   int writes = 0;
   if (faults.break_at != 0) platform.break_when = [&] { return ++writes == faults.break_at; };
   std::uint32_t counts = static_cast<std::uint32_t>(faults.short_reads);
@@ -276,8 +287,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FakePlatform platform;
   FakeFileSystem& fs = platform.fs;
-  bool had_short_reads = false;
-  const int status = RunWithFaults(platform, cfg, users, log, fault_list, true, &had_short_reads);
+  FaultsHeld held;
+  const int status = RunWithFaults(platform, cfg, users, log, fault_list, true, &held);
   const std::vector<std::string> config = ConfigLines(cfg);
   const std::vector<std::string> paths = FaultPaths(config[2]);
   const std::map<std::string, std::string> before = {{std::string(kUsersPath), users},
@@ -288,12 +299,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Reads that give fewer bytes than asked read the same: the run ends as
   // it does without them, with the same files and screen.
-  if (had_short_reads) {
+  if (held.short_reads) {
     FakePlatform whole;
     ORVANTA_FUZZ_CHECK(RunWithFaults(whole, cfg, users, log, fault_list, false, nullptr) == status);
     ORVANTA_FUZZ_CHECK(whole.fs.files == fs.files);
     ORVANTA_FUZZ_CHECK(whole.final_screen && platform.final_screen &&
                        ScreenRows(*whole.final_screen) == ScreenRows(*platform.final_screen));
+  }
+  // The log read in parts side by side reads the same, but for when a
+  // break comes, which the waits for the parts move.
+  if (!held.a_break) {
+    FakePlatform shared;
+    const int processors = 2 + static_cast<int>(size % 3);
+    ORVANTA_FUZZ_CHECK(RunWithFaults(shared, cfg, users, log, fault_list, true, nullptr, processors) == status);
+    ORVANTA_FUZZ_CHECK(shared.fs.files == fs.files);
+    ORVANTA_FUZZ_CHECK(shared.final_screen && platform.final_screen &&
+                       ScreenRows(*shared.final_screen) == ScreenRows(*platform.final_screen));
   }
 
   // A run ends normally, after reporting an input, after a break, or with
