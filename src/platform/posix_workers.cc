@@ -43,15 +43,34 @@ class PosixWorkerThread final : public WorkerThread {
   std::shared_ptr<Ending> ending_;
 };
 
-// The processors the process may use, less the one the caller runs on
-// when there are others: the caller goes on with work of its own, and
-// the system may still move either thread within what each is allowed.
-bool OtherProcessors(cpu_set_t* set) {
-  CPU_ZERO(set);
-  if (::sched_getaffinity(0, sizeof *set, set) != 0) return false;
+// Where a worker starts and where it may run: the processors the caller
+// may use, less the one it runs on when there are others, and all of
+// them.
+struct Placing {
+  cpu_set_t start;
+  cpu_set_t allowed;
+  bool known = false;
+};
+
+Placing PlaceWorker() {
+  Placing placing;
+  CPU_ZERO(&placing.allowed);
+  if (::sched_getaffinity(0, sizeof placing.allowed, &placing.allowed) != 0) return placing;
+  placing.start = placing.allowed;
   const int here = ::sched_getcpu();
-  if (here >= 0 && here < CPU_SETSIZE && CPU_COUNT(set) > 1) CPU_CLR(here, set);
-  return true;
+  if (here >= 0 && here < CPU_SETSIZE && CPU_COUNT(&placing.start) > 1) CPU_CLR(here, &placing.start);
+  placing.known = true;
+  return placing;
+}
+
+// Moves the calling worker off the caller's processor, then lets it go
+// anywhere it may: the system keeps a running thread where it is while
+// the caller runs on, but may still move it should that processor be
+// wanted, by another program or by the system, while the caller's waits.
+void TakePlace(const Placing& placing) {
+  if (!placing.known) return;
+  ::pthread_setaffinity_np(::pthread_self(), sizeof placing.start, &placing.start);
+  ::pthread_setaffinity_np(::pthread_self(), sizeof placing.allowed, &placing.allowed);
 }
 
 class PosixWorkers final : public Workers {
@@ -64,8 +83,7 @@ class PosixWorkers final : public Workers {
   }
 
   std::unique_ptr<WorkerThread> Start(std::function<void()> work) override {
-    cpu_set_t set;
-    const bool placed = OtherProcessors(&set);
+    const Placing placing = PlaceWorker();
     auto ending = std::make_shared<Ending>();
     // The thread starts with every signal blocked, so that the break and
     // the stop signals come to the run's own thread, which watches for
@@ -76,8 +94,8 @@ class PosixWorkers final : public Workers {
     ::pthread_sigmask(SIG_SETMASK, &all, &before);
     std::unique_ptr<WorkerThread> started;
     try {
-      std::thread thread([work = std::move(work), ending, set, placed] {
-        if (placed) ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set);
+      std::thread thread([work = std::move(work), ending, placing] {
+        TakePlace(placing);
         work();
         std::lock_guard<std::mutex> hold(ending->lock);
         ending->done = true;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "platform/workers.h"
 
 namespace orvanta {
@@ -31,40 +33,58 @@ TEST(PosixWorkers, CountTheProcessorsTheMaskAllows) {
   EXPECT_EQ(workers->Processors(), 1);
 }
 
-// The processors a worker started now may run on.
-cpu_set_t WorkerMask(Workers& workers) {
+// Where a worker starts: the processor it first runs its work on, and
+// the processors it may run on then; the caller spins meanwhile, as the
+// run's thread goes on with work of its own.
+struct WorkerPlace {
+  int cpu = -1;
   cpu_set_t mask;
-  CPU_ZERO(&mask);
-  std::unique_ptr<WorkerThread> thread =
-      workers.Start([&mask] { ::pthread_getaffinity_np(::pthread_self(), sizeof mask, &mask); });
+};
+
+WorkerPlace StartWorker(Workers& workers) {
+  WorkerPlace place;
+  CPU_ZERO(&place.mask);
+  std::atomic<bool> placed{false};
+  std::unique_ptr<WorkerThread> thread = workers.Start([&] {
+    place.cpu = ::sched_getcpu();
+    ::pthread_getaffinity_np(::pthread_self(), sizeof place.mask, &place.mask);
+    placed = true;
+  });
   EXPECT_NE(thread, nullptr);
-  return mask;  // written before the thread went
+  while (thread && !placed) {
+  }
+  return place;  // written before the thread went
 }
 
-// A worker may run on every allowed processor but the caller's, and on
-// that one too when there is no other.
-TEST(PosixWorkers, KeepAWorkerOffTheCallersProcessor) {
+// A worker starts on another processor than the caller's where the mask
+// allows one, and may then run on any of them: it is not tied to one.
+TEST(PosixWorkers, StartAWorkerOffTheCallersProcessor) {
   HeldAffinity held;
   const std::unique_ptr<Workers> workers = NewHostWorkers();
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   CPU_SET(::sched_getcpu(), &allowed);
   ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
-  cpu_set_t mask = WorkerMask(*workers);
-  EXPECT_TRUE(CPU_EQUAL(&mask, &allowed));
+  WorkerPlace place = StartWorker(*workers);
+  EXPECT_TRUE(CPU_EQUAL(&place.mask, &allowed));
 
-  // Two allowed: the worker has the one the caller is not on.
   CPU_ZERO(&allowed);
   for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu) {
     if (CPU_ISSET(cpu, &held.before())) CPU_SET(cpu, &allowed), ++n;
   }
   if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one processor allowed";
   ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
-  mask = WorkerMask(*workers);
-  cpu_set_t within;
-  CPU_AND(&within, &mask, &allowed);
-  EXPECT_EQ(CPU_COUNT(&mask), 1);
-  EXPECT_TRUE(CPU_EQUAL(&within, &mask));
+  // The caller may be moved while it starts the worker: a start counts
+  // where it stayed put throughout.
+  for (int tries = 0; tries < 20; ++tries) {
+    const int here = ::sched_getcpu();
+    place = StartWorker(*workers);
+    if (::sched_getcpu() != here) continue;
+    EXPECT_NE(place.cpu, here);
+    EXPECT_TRUE(CPU_EQUAL(&place.mask, &allowed));
+    return;
+  }
+  GTEST_SKIP() << "the caller never stayed on one processor";
 }
 
 }  // namespace
