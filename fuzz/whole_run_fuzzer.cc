@@ -342,6 +342,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool complete =
       (status == 0 && LastLine(*platform.final_screen).starts_with(">  Everything ready! Have a nice day!")) ||
       (status == 255 && plain_changed);
+  // Standard error holds whole lines of the run's own, with no control
+  // character: one at least for every ending but a complete run, which
+  // tells nothing but the hint at a configuration with LF line ends.
+  const std::string& told = platform.standard_error;
+  ORVANTA_FUZZ_CHECK(told.empty() || told.back() == '\n');
+  for (std::size_t start = 0; start < told.size(); start = told.find('\n', start) + 1) {
+    const std::string_view line = std::string_view(told).substr(start, told.find('\n', start) - start);
+    ORVANTA_FUZZ_CHECK(line.starts_with("orvanta: "));
+    for (const char c : line) ORVANTA_FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+  }
+  if (status == 0 && LastLine(*platform.final_screen).starts_with(">  Everything ready! Have a nice day!")) {
+    ORVANTA_FUZZ_CHECK(told.empty() || told == "orvanta: KELVARO.CFG has LF line ends; it needs CR LF\n");
+  } else {
+    ORVANTA_FUZZ_CHECK(!told.empty());
+  }
   for (const auto& [path, contents] : before) {
     ORVANTA_FUZZ_CHECK(fs.files.count(path) == 1);
     if (complete && (path == plain_target || path == colour_target)) continue;
