@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
   // The whole lines of the reader's first buffer behind the head, as the
   // scan anchors its search by.
   const std::string rest = log.substr(log.find('\n') + 1);
-  const std::string_view first = std::string_view(rest).substr(0, orvanta::TextReader::kDefaultBufferSize - (log.size() - rest.size()));
+  const std::size_t head = log.size() - rest.size();
+  const std::string_view first = std::string_view(rest).substr(0, orvanta::TextReader::kDefaultBufferSize - head);
   const std::string first_lines(first.substr(0, first.rfind('\r') + 1));
   platform.fs.AddFile("CALLERS.LOG", std::move(log));
 

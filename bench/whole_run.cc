@@ -54,7 +54,9 @@ Timing Finish(pid_t pid, std::chrono::steady_clock::time_point start) {
   ::wait4(pid, &status, 0, &usage);
   t.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   t.PeakKilobytes = usage.ru_maxrss;
-  const auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+  const auto seconds = [](const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+  };
   t.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   t.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return t;

@@ -479,7 +479,9 @@ void ScanInParts(LogSearchMaker make_search, RangedFile& file, std::size_t buffe
 }  // namespace
 
 SubstringSet CallersLogSearch(std::string_view first_lines) {
-  if (first_lines.size() >= kCountedLines) return SubstringSet(kLogSubstringList, {kLogBytes, kTypicalLog, first_lines});
+  if (first_lines.size() >= kCountedLines) {
+    return SubstringSet(kLogSubstringList, {kLogBytes, kTypicalLog, first_lines});
+  }
   // The same for every short log: made once.
   static const SubstringSet by_tables(kLogSubstringList, {kLogBytes, kTypicalLog, {}});
   return by_tables;

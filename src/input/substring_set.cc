@@ -77,8 +77,7 @@ std::pair<std::uint32_t, std::uint64_t> Rarity(const char* piece, const PieceCou
 
 // Where the anchor of `needle` begins: at its rarest piece of three bytes,
 // the first of them if several; a shorter substring at its start.
-std::size_t AnchorOf(std::string_view needle, const PieceCounts& counts,
-                     const ByteWeights& weights) {
+std::size_t AnchorOf(std::string_view needle, const PieceCounts& counts, const ByteWeights& weights) {
   std::size_t rarest = 0;
   for (std::size_t at = 1; at + 3 <= needle.size(); ++at) {
     if (Rarity(needle.data() + at, counts, weights) < Rarity(needle.data() + rarest, counts, weights)) rarest = at;
@@ -97,8 +96,7 @@ Anchor AnchorAt(std::string_view needle, std::size_t anchor) {
 }
 
 // The distinct anchors of the substrings that are not empty, in order.
-std::vector<Anchor> DistinctAnchors(std::span<const std::string_view> needles,
-                                                          std::span<const Anchor> keys) {
+std::vector<Anchor> DistinctAnchors(std::span<const std::string_view> needles, std::span<const Anchor> keys) {
   std::vector<Anchor> anchors;
   for (std::size_t k = 0; k < needles.size(); ++k) {
     if (!needles[k].empty()) anchors.push_back(keys[k]);

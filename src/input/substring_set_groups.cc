@@ -53,7 +53,8 @@ std::vector<Halves> UnanchoredPieces(std::string_view typical, const std::array<
     const auto first = static_cast<unsigned char>(typical[i]);
     const auto second = static_cast<unsigned char>(typical[i + 1]);
     const auto third = static_cast<unsigned char>(typical[i + 2]);
-    if ((by_first[first] & by_second[second] & by_third[third]) == 0) pieces.push_back(HalvesOf({first, second, third}));
+    if ((by_first[first] & by_second[second] & by_third[third]) != 0) continue;
+    pieces.push_back(HalvesOf({first, second, third}));
   }
   return pieces;
 }

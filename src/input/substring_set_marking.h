@@ -63,9 +63,10 @@ struct Marker {
   static MarkFunction Of(const SubstringSet& set) { return set.mark_; }
   static void Use(SubstringSet& set, MarkFunction mark) { set.mark_ = mark; }
   /// Where substring `k` of `set` is anchored, from its start: for the
-  /// benchmarks' support, which tells the marks that lead to a substring
-  /// from those that do not.
-  static std::size_t AnchorOffset(const SubstringSet& set, std::size_t k) { return set.needles_[k].AnchorOffset; }
+  /// tests' and the benchmarks' support.
+  static std::size_t AnchorOffset(const SubstringSet& set, std::size_t k) {
+    return set.needles_[k].AnchorOffset;
+  }
 };
 
 }  // namespace orvanta
