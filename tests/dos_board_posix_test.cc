@@ -86,6 +86,23 @@ TEST(DosBoard, RunsThroughADriveLinkAndReplacesTheOldBulletinUnderItsName) {
   EXPECT_NE(board.dir().Read("drive/sf/display/bullet1.clr"), kOldColour);
 }
 
+// Two names of the old bulletin that differ only in case, one file to DOS:
+// the run replaces the first in byte order, leaves the other as it was
+// and says so on standard error, for the sysop to keep one.
+TEST(DosBoard, ABulletinUnderTwoNamesIsToldOfAndTheFirstReplaced) {
+  DosBoard board;
+  if (const std::string lacks = board.Lacks(); !lacks.empty()) GTEST_SKIP() << lacks;
+  board.dir().Write("drive/sf/display/Bullet1.bbs", kOldPlain);
+  const ProgramResult result = RunProgram(board.dir().path());
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find(">  Everything ready! Have a nice day!"), std::string::npos) << result.output;
+  EXPECT_EQ(result.error,
+            "orvanta: in C:/sf/display/, took Bullet1.bbs and left bullet1.bbs: names that differ only in case, "
+            "which DOS takes for one\n");
+  EXPECT_NE(board.dir().Read("drive/sf/display/Bullet1.bbs").find("USER STATISTICS"), std::string::npos);
+  EXPECT_EQ(board.dir().Read("drive/sf/display/bullet1.bbs"), kOldPlain);
+}
+
 // DOSBox, headless (SDL's dummy video driver, no sound), with its own
 // home and configuration in the board's folder "dosbox", so that nothing
 // of the machine's is read or written: it mounts the drive folder as C:

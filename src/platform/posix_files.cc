@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
+#include <mutex>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/posix_dos_error.h"
@@ -76,23 +78,64 @@ constexpr int kSearchOnly = O_RDONLY;
 // the other end of a pipe.
 constexpr int kNoLinkNoWait = O_NOFOLLOW | O_NONBLOCK;
 
-// `name` in `folder` (a native folder with its last slash, empty for the
-// current one) as DOS finds it: the exact name when something has it,
-// else the first name in byte order that differs from it only in the case
-// of ASCII letters; the exact name when none does, for the call to fail on.
-std::string FindName(const std::string& folder, std::string_view name) {
-  const std::string exact = folder + std::string(name);
-  struct stat st {};
-  if (name.empty() || ::lstat(exact.c_str(), &st) == 0 || errno != ENOENT) return std::string(name);
-  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (d == nullptr) return std::string(name);
-  std::optional<std::string> best;
+// A folder that holds more than one name that differs from another only
+// in case holds one file or folder to DOS, and a DOS program may open any
+// of them (DOSBox the first in the folder's own order): the sysop is told
+// once a run which one the run took and which it left, to keep one.
+class CaseNotices {
+ public:
+  explicit CaseNotices(FileSystemNotice notice) : notice_(std::move(notice)) {}
+
+  /// Of `left`, the names beside `taken` in `folder` that differ from it
+  /// only in case.
+  void Tell(const std::string& folder, const std::string& taken, const std::vector<std::string>& left) {
+    if (!notice_ || left.empty()) return;
+    std::string line = "orvanta: in " + (folder.empty() ? std::string("./") : folder) + ", took " + taken + " and left";
+    for (std::size_t i = 0; i < left.size(); ++i) line += (i == 0 ? " " : ", ") + left[i];
+    line += ": names that differ only in case, which DOS takes for one\n";
+    for (char& c : line) {
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\n') c = '?';
+    }
+    const std::lock_guard<std::mutex> hold(mutex_);
+    if (told_.insert(line).second) notice_(line);
+  }
+
+ private:
+  FileSystemNotice notice_;
+  std::mutex mutex_;  // a run's lock wait may look on another thread
+  std::set<std::string> told_;
+};
+
+// Of the names of the open folder `d` (closed here), the one DOS takes for
+// `name` (the exact one where there is one, else the first in byte order
+// that differs from it only in the case of ASCII letters; `name` itself
+// when none does, for the call to fail on) and the others so near it,
+// told to `notices` as `folder`'s.
+std::string ChooseName(DIR* d, std::string_view name, const std::string& folder, CaseNotices& notices) {
+  std::vector<std::string> near;
   while (const dirent* entry = ::readdir(d)) {
-    const std::string_view candidate = entry->d_name;
-    if (EqualFoldingCase(candidate, name) && (!best || candidate < *best)) best = std::string(candidate);
+    if (EqualFoldingCase(entry->d_name, name)) near.emplace_back(entry->d_name);
   }
   ::closedir(d);
-  return best ? *best : std::string(name);
+  std::sort(near.begin(), near.end());
+  if (near.empty()) return std::string(name);
+  const auto exact = std::find(near.begin(), near.end(), name);
+  const std::string taken = exact != near.end() ? *exact : near.front();
+  near.erase(std::find(near.begin(), near.end(), taken));
+  notices.Tell(folder, taken, near);
+  return taken;
+}
+
+// `name` in `folder` (a native folder with its last slash, empty for the
+// current one) as DOS finds it (ChooseName); as it is where the folder
+// cannot be listed, or the name cannot be looked at.
+std::string FindName(const std::string& folder, std::string_view name, CaseNotices& notices) {
+  const std::string exact = folder + std::string(name);
+  struct stat st {};
+  if (name.empty() || (::lstat(exact.c_str(), &st) != 0 && errno != ENOENT)) return std::string(name);
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (d == nullptr) return std::string(name);
+  return ChooseName(d, name, folder, notices);
 }
 
 // A native path with each of its folders found as DOS finds it, and its
@@ -100,20 +143,20 @@ std::string FindName(const std::string& folder, std::string_view name) {
 // its folders in whatever case the copy gave them, and DOS ignores case in
 // every part of a path. A drive ("C:") is a folder like any other, here a
 // folder or a link in the current one.
-std::string FindPath(std::string_view path, NameMatch match) {
+std::string FindPath(std::string_view path, NameMatch match, CaseNotices& notices) {
   const std::string_view folder = FolderPart(path);
   // The folder is found the same way, up to the root or the current one.
   const std::string found = folder.size() > 1
-                                ? FindPath(folder.substr(0, folder.size() - 1), NameMatch::kFoldCase) + '/'
+                                ? FindPath(folder.substr(0, folder.size() - 1), NameMatch::kFoldCase, notices) + '/'
                                 : std::string(folder);
   const std::string_view name = NamePart(path);
-  return found + (match == NameMatch::kFoldCase ? FindName(found, name) : std::string(name));
+  return found + (match == NameMatch::kFoldCase ? FindName(found, name, notices) : std::string(name));
 }
 
 // A configuration path as this machine finds it: slashes for backslashes,
 // each folder found as DOS finds it, and the last name as `match` says.
-std::string OnDisk(const std::string& dos_path, NameMatch match = NameMatch::kExact) {
-  return FindPath(NativePath(dos_path), match);
+std::string OnDisk(const std::string& dos_path, CaseNotices& notices, NameMatch match = NameMatch::kExact) {
+  return FindPath(NativePath(dos_path), match, notices);
 }
 
 // An open descriptor of the file `path` names on disk, closed once: by
@@ -310,8 +353,8 @@ bool HasNoLocks(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == E
 // folder's descriptor.
 class PosixFolder final : public Folder {
  public:
-  PosixFolder(PosixFileCalls& calls, std::shared_ptr<FolderDescriptor> folder)
-      : calls_(calls), folder_(std::move(folder)) {}
+  PosixFolder(PosixFileCalls& calls, std::shared_ptr<FolderDescriptor> folder, CaseNotices& notices)
+      : calls_(calls), folder_(std::move(folder)), notices_(notices) {}
 
   FileStatus OpenSequential(const std::string& name, std::unique_ptr<SequentialFile>* file) override {
     int fd = -1;
@@ -393,7 +436,10 @@ class PosixFolder final : public Folder {
   // as they are.
   std::string FoundName(const std::string& name) override {
     struct stat st {};
-    if (name.empty() || calls_.StatAt(dir(), name.c_str(), AT_SYMLINK_NOFOLLOW, &st) != ENOENT) return name;
+    if (name.empty()) return name;
+    if (const int err = calls_.StatAt(dir(), name.c_str(), AT_SYMLINK_NOFOLLOW, &st); err != 0 && err != ENOENT) {
+      return name;
+    }
     int fd = -1;
     if (!folder_->readable || calls_.OpenAt(dir(), ".", O_RDONLY | O_DIRECTORY, 0, &fd) != 0) return name;
     DIR* d = ::fdopendir(fd);
@@ -401,13 +447,7 @@ class PosixFolder final : public Folder {
       ::close(fd);
       return name;
     }
-    std::optional<std::string> best;
-    while (const dirent* entry = ::readdir(d)) {
-      const std::string_view candidate = entry->d_name;
-      if (EqualFoldingCase(candidate, name) && (!best || candidate < *best)) best = std::string(candidate);
-    }
-    ::closedir(d);
-    return best ? *best : name;
+    return ChooseName(d, name, folder_->native, notices_);
   }
 
   /// Renames `from`, relative to `from_dir`, to `to` in this folder.
@@ -485,11 +525,12 @@ class PosixFolder final : public Folder {
 
   PosixFileCalls& calls_;
   std::shared_ptr<FolderDescriptor> folder_;
+  CaseNotices& notices_;
 };
 
 class PosixFileSystem final : public FileSystem {
  public:
-  explicit PosixFileSystem(PosixFileCalls* calls) : calls_(*calls) {}
+  PosixFileSystem(PosixFileCalls* calls, FileSystemNotice notice) : calls_(*calls), notices_(std::move(notice)) {}
 
   FileStatus OpenSequential(const std::string& path, NameMatch match,
                             std::unique_ptr<SequentialFile>* file) override {
@@ -519,13 +560,13 @@ class PosixFileSystem final : public FileSystem {
 
   FileStatus Rename(const std::string& from, const std::string& to) override {
     return InFolderOf(to, [&](PosixFolder& folder, const std::string& name) {
-      return folder.RenameFrom(AT_FDCWD, OnDisk(from), name);
+      return folder.RenameFrom(AT_FDCWD, OnDisk(from, notices_), name);
     });
   }
 
   FileStatus Link(const std::string& from, const std::string& to) override {
     return InFolderOf(to, [&](PosixFolder& folder, const std::string& name) {
-      return folder.LinkFrom(AT_FDCWD, OnDisk(from), name);
+      return folder.LinkFrom(AT_FDCWD, OnDisk(from, notices_), name);
     });
   }
 
@@ -556,9 +597,10 @@ class PosixFileSystem final : public FileSystem {
 
   // The folders as given: every call finds them.
   std::string FoundName(const std::string& path) override {
-    const std::string native = OnDisk(path);
+    const std::string native = OnDisk(path, notices_);
     const std::string_view folder = FolderPart(native);
-    return path.substr(0, FolderPart(NativePath(path)).size()) + FindName(std::string(folder), NamePart(native));
+    return path.substr(0, FolderPart(NativePath(path)).size()) +
+           FindName(std::string(folder), NamePart(native), notices_);
   }
 
   FileStatus OpenFolderOf(const std::string& path, std::unique_ptr<Folder>* folder) override {
@@ -572,7 +614,7 @@ class PosixFileSystem final : public FileSystem {
   // The folder of `path`, found as DOS finds it and opened once: to read
   // where it may be read, else only to work in.
   FileStatus FindFolder(const std::string& path, std::unique_ptr<PosixFolder>* folder) {
-    const std::string found = OnDisk(path);  // the file, for a failure's detail
+    const std::string found = OnDisk(path, notices_);  // the file, for a failure's detail
     const std::string native(FolderPart(found));
     const char* at = native.empty() ? "." : native.c_str();
     int fd = -1;
@@ -581,7 +623,7 @@ class PosixFileSystem final : public FileSystem {
     if (err == EACCES) err = calls_.OpenAt(AT_FDCWD, at, kSearchOnly | O_DIRECTORY, 0, &fd);
     if (err == ENOENT || err == ENOTDIR) return Refused(dos::kPathNotFound, err, found);
     if (err != 0) return StatusFromErrno(err, found);
-    *folder = std::make_unique<PosixFolder>(calls_, std::make_shared<FolderDescriptor>(fd, readable, native));
+    *folder = std::make_unique<PosixFolder>(calls_, std::make_shared<FolderDescriptor>(fd, readable, native), notices_);
     return dos::kOk;
   }
 
@@ -594,7 +636,7 @@ class PosixFileSystem final : public FileSystem {
 
   // `*path` is the path as found on disk, for the open file's failures.
   FileStatus OpenNative(const std::string& dos_path, NameMatch match, int* fd, std::string* path) {
-    *path = OnDisk(dos_path, match);
+    *path = OnDisk(dos_path, notices_, match);
     if (const int err = calls_.OpenAt(AT_FDCWD, path->c_str(), O_RDONLY, 0, fd); err != 0) {
       return StatusFromErrno(err, *path);
     }
@@ -613,19 +655,20 @@ class PosixFileSystem final : public FileSystem {
   }
 
   PosixFileCalls& calls_;
+  CaseNotices notices_;
 };
 
 }  // namespace
 
 std::string NativePath(std::string_view dos_path) { return WithSlashes(dos_path); }
 
-std::unique_ptr<FileSystem> NewPosixFileSystem() {
+std::unique_ptr<FileSystem> NewPosixFileSystem(FileSystemNotice notice) {
   static PosixFileCalls system_calls;
-  return NewPosixFileSystem(&system_calls);
+  return NewPosixFileSystem(&system_calls, std::move(notice));
 }
 
-std::unique_ptr<FileSystem> NewPosixFileSystem(PosixFileCalls* calls) {
-  return std::make_unique<PosixFileSystem>(calls);
+std::unique_ptr<FileSystem> NewPosixFileSystem(PosixFileCalls* calls, FileSystemNotice notice) {
+  return std::make_unique<PosixFileSystem>(calls, std::move(notice));
 }
 
 }  // namespace orvanta

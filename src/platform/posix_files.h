@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,12 +42,18 @@ class PosixFileCalls {
   virtual int ChangeMode(int fd, mode_t mode);
 };
 
-/// The real file system of a POSIX machine.
-std::unique_ptr<FileSystem> NewPosixFileSystem();
+/// Where a file system tells the sysop what it met: whole lines, for
+/// standard error.
+using FileSystemNotice = std::function<void(std::string_view line)>;
+
+/// The real file system of a POSIX machine. It tells `notice`, once a run,
+/// of a folder that holds more than one name that differs from the one it
+/// took only in case.
+std::unique_ptr<FileSystem> NewPosixFileSystem(FileSystemNotice notice = {});
 
 /// The same file system, making its calls in a folder through `calls`,
 /// which must outlive it.
-std::unique_ptr<FileSystem> NewPosixFileSystem(PosixFileCalls* calls);
+std::unique_ptr<FileSystem> NewPosixFileSystem(PosixFileCalls* calls, FileSystemNotice notice = {});
 
 /// A configuration path in the machine's form: backslashes become slashes.
 std::string NativePath(std::string_view dos_path);

@@ -147,6 +147,49 @@ TEST(PosixFiles, FindsEachFolderAsDosDoes) {
   }
 }
 
+// DOS takes names that differ only in case for one, and a DOS program may
+// open any of them: where a folder holds more than one, the sysop is told
+// which the run took and which it left, once however often it looks.
+TEST(PosixFiles, TellsOnceWhichOfTheNamesThatDifferOnlyInCaseItTook) {
+  const struct {
+    const char* name;
+    std::vector<std::string> on_disk;  // each holds its own name
+    std::string wanted;                // in the configuration's form
+    bool in_display_folder;            // looked for as the bulletin is
+    std::string told;                  // what is told of the folder, "" nothing
+  } cases[] = {
+      {"the exact one taken", {"SFUSERS.DAT", "sfusers.dat"}, "SFUSERS.DAT", false,
+       "took SFUSERS.DAT and left sfusers.dat"},
+      {"the first in byte order taken", {"sfusers.dat", "SfUsers.Dat", "sFUSERS.DAT"}, "SFUSERS.DAT", false,
+       "took SfUsers.Dat and left sFUSERS.DAT, sfusers.dat"},
+      {"a folder on the path", {"Sf/work.log", "sf/other"}, "SF\\work.log", false, "took Sf and left sf"},
+      {"one name alone", {"callers.log"}, "CALLERS.LOG", false, ""},
+      {"the bulletin", {"bullet1.bbs", "Bullet1.bbs"}, "BULLET1.BBS", true, "took Bullet1.bbs and left bullet1.bbs"},
+      {"the bulletin alone", {"bullet1.bbs"}, "BULLET1.BBS", true, ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    for (const std::string& name : c.on_disk) dir.Write(name, name);
+    if (dir.EntryCount() != c.on_disk.size()) GTEST_SKIP() << "this file system ignores the case of names";
+    std::string told;
+    auto files = NewPosixFileSystem([&](std::string_view line) { told += line; });
+    for (int look = 0; look < 2; ++look) {
+      const std::string path = dir.path() + "\\" + c.wanted;
+      if (c.in_display_folder) {
+        std::unique_ptr<Folder> folder;
+        ASSERT_EQ(files->OpenFolderOf(path, &folder), dos::kOk) << c.name;
+        folder->FoundName(c.wanted);
+      } else {
+        std::unique_ptr<SequentialFile> file;
+        ASSERT_EQ(files->OpenSequential(path, NameMatch::kFoldCase, &file), dos::kOk) << c.name;
+      }
+    }
+    const std::string line =
+        "orvanta: in " + dir.path() + "/, " + c.told + ": names that differ only in case, which DOS takes for one\n";
+    EXPECT_EQ(told, c.told.empty() ? "" : line) << c.name;
+  }
+}
+
 // The bulletin's files are made, moved, locked and synced in the folder
 // that the board's DOS path names, here through a link "C:" to the drive's
 // folder, whose folders are in lower case; a file of the old pair whose

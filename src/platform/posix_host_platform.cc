@@ -51,7 +51,7 @@ void CatchUnlessIgnored(int signal, void (*handler)(int)) {
 class HostPlatform final : public Platform {
  public:
   HostPlatform()
-      : files_(NewPosixFileSystem()),
+      : files_(NewPosixFileSystem([this](std::string_view line) { errors_.Write(line); })),
         renderer_(STDOUT_FILENO, TerminalRenderer::LiveRows(STDOUT_FILENO)) {
     CatchUnlessIgnored(SIGINT, OnKeyboardBreak);
     for (const int signal : kStopSignals) CatchUnlessIgnored(signal, OnStop);
