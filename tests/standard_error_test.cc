@@ -65,6 +65,13 @@ TEST(StandardError, EachEndingThatIsNotACompleteRunTellsWhatFailed) {
              "cannot open WORKSFUSERS.DAT: " + SystemMessage(ENOENT, kWin32FileNotFound),
              "line 2 of KELVARO.CFG, WORK, needs a \\ at its end"};
        }},
+      {"user file that ends inside a record",
+       [](const TempDir& d) { d.Write("WORK/SFUSERS.DAT", d.Read("WORK/SFUSERS.DAT") + "a part of a record"); }, 100,
+       "error 100 at 0002:00B4.",  // behind the counter, wrapped
+       [] {
+         return std::vector<std::string>{"cannot read " + AsFound("WORK\\SFUSERS.DAT") +
+                                         ": the file ends inside a record: its size is no multiple of 315 bytes"};
+       }},
       // Cut to 255 characters, the paths would name files that are there.
       {"paths that do not fit",
        [&](const TempDir& d) {

@@ -110,13 +110,13 @@ bool NextRecordNumber(SkippedRecords& skipped, std::int32_t* record_number) {
 }
 
 // The record where the user file `users_path` keeps it, valid until the
-// next read.
+// next read. A record cut short is named as the file layer names the file.
 RecordBytes ReadRecord(RecordFile& users, std::string_view users_path, Console& console, std::int32_t record_number) {
   std::string_view bytes;
   const FileStatus err = users.ReadInPlace(RecordOffset(record_number), kRecordSize, &bytes);
   FailRunOnError(console, err, site::kUsersRead);
   if (bytes.size() != kRecordSize) [[unlikely]] {
-    FailRun(console, dos::kDiskRead, site::kUsersShort, users_path,
+    FailRun(console, dos::kDiskRead, site::kUsersShort, users.Name().empty() ? users_path : users.Name(),
             "the file ends inside a record: its size is no multiple of 315 bytes");
   }
   return RecordBytes(reinterpret_cast<const unsigned char*>(bytes.data()), kRecordSize);

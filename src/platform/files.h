@@ -58,6 +58,10 @@ class RecordFile {
   /// they stay as they are until the next read or Close.
   virtual FileStatus ReadInPlace(std::int64_t offset, std::size_t n, std::string_view* bytes) = 0;
   virtual FileStatus Close() = 0;
+  /// The file as found on disk, as its failures name it: for a failure of
+  /// the file's contents, which the file layer does not see. Empty where
+  /// the file has no name.
+  virtual std::string_view Name() const { return {}; }
 };
 
 /// A file being written from its start.

@@ -262,6 +262,7 @@ class PosixRecordFile final : public ReadAheadRecordFile {
   FileStatus Size(std::int64_t* bytes) override { return SizeOf(fd_, bytes); }
 
   FileStatus Close() override { return fd_.Close(); }
+  std::string_view Name() const override { return fd_.path(); }
 
  private:
   FileStatus ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {

@@ -103,17 +103,19 @@ class Win32SequentialFile final : public SequentialFile, public RangedFile {
 
 class Win32RecordFile final : public ReadAheadRecordFile {
  public:
-  Win32RecordFile(HANDLE handle, std::string path) : handle_(handle, std::move(path)) {}
+  Win32RecordFile(HANDLE handle, std::string path) : name_(Cp437ToUtf8(path)), handle_(handle, std::move(path)) {}
 
   FileStatus Size(std::int64_t* bytes) override { return SizeOf(handle_, bytes); }
 
   FileStatus Close() override { return handle_.Close(); }
+  std::string_view Name() const override { return name_; }  // as StatusFromWin32 names it
 
  private:
   FileStatus ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
     return ReadHandle(handle_, offset, buffer, n, got);
   }
 
+  std::string name_;
   Handle handle_;
 };
 

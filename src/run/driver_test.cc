@@ -564,7 +564,7 @@ TEST(RunOrvanta, EachEndingTellsTheSysopWhatFailedOnStandardError) {
       {"user file ends inside a record",
        // Record 10 is skipped ("#103" names it), record 12 is read short.
        [](FakePlatform& p) { p.fs.files["WORK/SFUSERS.DAT"] = TenUsers() + TenUsers().substr(0, 630) + "x"; }, 100,
-       "orvanta: cannot read WORK\\SFUSERS.DAT: the file ends inside a record: its size is no multiple of 315 "
+       "orvanta: cannot read WORK/SFUSERS.DAT: the file ends inside a record: its size is no multiple of 315 "
        "bytes\n"},
       {"user file not closed",
        [](FakePlatform& p) { p.fs.close_errors["WORK/SFUSERS.DAT"] = dos::kTooManyOpenFiles; }, 4,

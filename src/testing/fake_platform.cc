@@ -96,6 +96,7 @@ class FakeRecordFile final : public ReadAheadRecordFile {
     return dos::kOk;
   }
   FileStatus Close() override { return file_.Close(); }
+  std::string_view Name() const override { return file_.path(); }
 
  private:
   FileStatus ReadBlock(std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
