@@ -532,6 +532,44 @@ TEST(PosixFiles, ALinkPutInTheGapOfACreateIsNotFollowed) {
   EXPECT_FALSE(stdfs::exists(dir / "nothing")) << "made through the link";
 }
 
+// A file that another account links in the gap, by a second name of its
+// own file, is not opened either: the create fails and the file keeps
+// its bytes.
+TEST(PosixFiles, AFileLinkedInTheGapOfACreateIsNotWrittenThrough) {
+  ScratchDir dir;
+  dir.Write("elsewhere", "kept");
+  ScriptedCalls calls;
+  calls.after_unlink = [&](int folder, const char* name) {
+    return ::linkat(AT_FDCWD, (dir / "elsewhere").c_str(), folder, name, 0);
+  };
+  auto files = NewPosixFileSystem(&calls);
+  std::unique_ptr<WritableFile> out;
+  EXPECT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kAccessDenied);
+  if (out) {
+    EXPECT_EQ(out->Append("new"), dos::kOk);
+    EXPECT_EQ(out->Close(), dos::kOk);
+  }
+  std::ifstream in(dir / "elsewhere");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+}
+
+// A file whose bytes do not reach the disk is a failed write, whatever
+// the cause the system gives.
+TEST(PosixFiles, AFileThatDoesNotSyncIsAFailedWrite) {
+  for (const int err : {EIO, ENOSPC, EDQUOT}) {
+    ScratchDir dir;
+    ScriptedCalls calls;
+    calls.sync = [&](int fd) { return IsFolder(fd) ? 0 : err; };
+    auto files = NewPosixFileSystem(&calls);
+    std::unique_ptr<WritableFile> out;
+    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk);
+    ASSERT_EQ(out->Append("new"), dos::kOk);
+    const FileStatus synced = out->Sync();
+    EXPECT_EQ(synced, dos::kDiskWrite) << ::strerror(err);
+    EXPECT_EQ(synced.system_code(), err) << ::strerror(err);
+  }
+}
+
 // A folder found once stays the folder of every later call: one swapped
 // for another of the same name, or for a link, between two calls splits
 // nothing.

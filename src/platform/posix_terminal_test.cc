@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -65,7 +66,8 @@ TEST(TerminalRenderer, LiveRowsAskTheTerminalItsSizeAndTermWhetherItCanPlaceTheC
   ::close(fds[1]);
 }
 
-extern "C" void NoteSignal(int) {}
+volatile std::sig_atomic_t g_noted = 0;
+extern "C" void NoteSignal(int) { g_noted = 1; }
 
 // A write that a signal cuts short (a pipe full while its reader is slow)
 // has taken only part of the screen: the rest goes out after it, from
@@ -90,6 +92,7 @@ TEST(TerminalRenderer, AScreenWrittenInPiecesComesOutWhole) {
   note.sa_handler = NoteSignal;
   sigemptyset(&note.sa_mask);
   ASSERT_EQ(::sigaction(SIGUSR1, &note, &before), 0);
+  g_noted = 0;
 
   std::string read;
   const pthread_t writer = ::pthread_self();
@@ -100,6 +103,9 @@ TEST(TerminalRenderer, AScreenWrittenInPiecesComesOutWhole) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the writer waits in its write
     ::pthread_kill(writer, SIGUSR1);
+    // The handler runs as the write comes back, with what it took: only
+    // then is there room for more.
+    while (g_noted == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     char buffer[512];
     ssize_t n;
     while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0) read.append(buffer, static_cast<std::size_t>(n));
