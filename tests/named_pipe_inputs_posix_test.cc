@@ -1,7 +1,8 @@
 // A named pipe in place of an input holds a run in its open (no writer) or
 // in its read (a writer that writes nothing): a stop signal or a keyboard
-// break still ends the run, as timeout(1) sends it, by the signal's own
-// ending and without the KILL that follows when it does not.
+// break still ends the run, by the signal's own ending, as timeout(1)
+// would send it, and without the KILL that timeout -k follows it with when
+// it does not (137).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -39,13 +42,44 @@ constexpr PipedInput kInputs[] = {
 void PrintTo(const PipedInput& input, std::ostream* out) { *out << input.shown; }
 
 struct Ending {
-  const char* timeout_name;  // as timeout -s takes it
-  int status;                // the run's ending
+  int signal;
+  int status;  // the run's ending
 };
 
 // A keyboard break ends with 255; a stop signal with 128 + its number, by
 // the signal itself.
-constexpr Ending kEndings[] = {{"TERM", 128 + SIGTERM}, {"INT", 255}, {"HUP", 128 + SIGHUP}, {"QUIT", 128 + SIGQUIT}};
+constexpr Ending kEndings[] = {{SIGTERM, 128 + SIGTERM}, {SIGINT, 255}, {SIGHUP, 128 + SIGHUP}, {SIGQUIT, 128 + SIGQUIT}};
+
+std::string ReadProcFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Waits until process `pid` has slept in one system call for a fifth of a
+// second, as a run does only where it waits; false after 30 seconds. Where
+// /proc cannot tell, a second is taken as enough.
+bool WaitsInACall(std::intptr_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  if (ReadProcFile(proc + "/syscall").empty()) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return true;
+  }
+  const auto sleeping = [&] {
+    const std::string stat = ReadProcFile(proc + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && stat.compare(name_end, 4, ") S ") == 0;
+  };
+  std::string call;
+  int same = 0;
+  for (int tries = 0; tries < 30 * 50; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string now = ReadProcFile(proc + "/syscall");
+    same = sleeping() && !now.empty() && now == call ? same + 1 : 0;
+    call = now;
+    if (same == 10) return true;
+  }
+  return false;
+}
 
 // Holds the pipe at `path` open to write, writing nothing, from the moment
 // the run opens it to read until the object goes.
@@ -78,7 +112,7 @@ TEST_P(NamedPipeInputs, ASignalEndsTheRunWhereItWaits) {
   if (!LacksPosixSignals().empty()) GTEST_SKIP() << "needs " << LacksPosixSignals();
   const PipedInput& input = GetParam();
   for (const Ending& ending : kEndings) {
-    const std::string name = std::string("SIG") + ending.timeout_name;
+    const std::string name = SignalName(ending.signal);
     TempDir dir;
     LayOutSample(dir);
     WritePreviousPair(dir);
@@ -86,12 +120,19 @@ TEST_P(NamedPipeInputs, ASignalEndsTheRunWhereItWaits) {
     ASSERT_TRUE(MakeNamedPipe(dir.path() + "/" + input.name)) << name;
     std::optional<SilentWriter> silent;
     if (input.writer) silent.emplace(dir.path() + "/" + input.name);
-    // The signals at their defaults whatever the test runner was given, so
-    // that the run catches each; KILL 5 seconds later if it did not end.
-    const ProgramResult result =
-        RunProgram(dir.path(), "",
-                   std::string("env --default-signal=INT,QUIT,HUP,TERM timeout --preserve-status -k 5 -s ") +
-                       ending.timeout_name + " 1");
+    RunningProgram run(dir.path(), RunningProgram::Output::kPipe);
+    const bool waits = WaitsInACall(run.Process());
+    run.Signal(ending.signal);
+    // KILL 10 seconds later, as timeout -k would, if the run did not end.
+    std::atomic<bool> ended = false;
+    std::thread watchdog([&] {
+      for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!ended) run.Kill();
+    });
+    const ProgramResult result = run.Wait();
+    ended = true;
+    watchdog.join();
+    EXPECT_TRUE(waits) << name << ": the run never waited";
     if (input.writer) {
       EXPECT_TRUE(silent->Opened()) << name << ": the run never opened the pipe";
     }
