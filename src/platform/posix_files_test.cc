@@ -395,6 +395,33 @@ TEST(PosixFiles, AGroupThatCannotBeGivenGetsNoBitsBeyondTheUmask) {
 
 // The permissions are those of the file in the display folder as found,
 // whatever case the configuration gives the folder.
+// In the display folder as in a path, of the names that differ from the
+// one asked only in case the first in byte order is the one found, and a
+// letter's neighbour is no match.
+TEST(PosixFiles, TheFolderFindsANameAsDosDoes) {
+  const struct {
+    std::vector<std::string> on_disk;
+    const char* wanted;
+    const char* found;
+  } cases[] = {
+      {{"bullet1.bbs", "Bullet1.Bbs", "bULLET1.BBS"}, "BULLET1.BBS", "Bullet1.Bbs"},
+      {{"bullet1.bbs", "BULLET1.BBS"}, "BULLET1.BBS", "BULLET1.BBS"},
+      {{"abcdefghijklmnopqrstuvwxyz"}, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"},
+      {{"BULLET`.BBS", "BULLET{.BBS"}, "BULLET@.BBS", "BULLET@.BBS"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    for (const std::string& name : c.on_disk) dir.Write("DISPLAY/" + name, name);
+    if (static_cast<std::size_t>(std::distance(stdfs::directory_iterator(dir / "DISPLAY"), {})) != c.on_disk.size()) {
+      GTEST_SKIP() << "this file system ignores the case of names";
+    }
+    auto files = NewPosixFileSystem();
+    std::unique_ptr<Folder> folder;
+    ASSERT_EQ(files->OpenFolderOf(dir.path() + "\\DISPLAY\\BULLET1.LK$", &folder), dos::kOk);
+    EXPECT_EQ(folder->FoundName(c.wanted), c.found) << c.wanted;
+  }
+}
+
 TEST(PosixFiles, ThePermissionsComeFromTheFolderAsFound) {
   ScratchDir dir;
   dir.Write("display/BULLET1.BBS", "old");
