@@ -28,10 +28,6 @@ string(SUBSTRING "${changelog}" 0 ${entry_length} newest_entry)
 file(WRITE ${CMAKE_BINARY_DIR}/release-note.txt.new "${newest_entry}")
 configure_file(${CMAKE_BINARY_DIR}/release-note.txt.new ${CMAKE_BINARY_DIR}/release-note.txt COPYONLY)
 
-# The packages' folders as Debian's own are, whatever the builder's umask.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
 find_program(GZIP_PROGRAM gzip)
 find_program(MANDOC_PROGRAM mandoc)
 
@@ -136,9 +132,11 @@ that runs under DOS emulation.")
 set(CPACK_STRIP_FILES ON)
 # Every package holds the same bytes from any build of one commit: cpack
 # dates what it writes as the build is (cpack-generator.cmake sets
-# SOURCE_DATE_EPOCH for it), and the tarball and the zip are made again
-# in a fixed order, with fixed owners and modes.
+# SOURCE_DATE_EPOCH for it), no umask changes a mode, and the tarball and
+# the zip are made again in a fixed order with fixed owners
+# (same-bytes.cmake).
 set(CPACK_ORVANTA_SOURCE_DATE_EPOCH ${ORVANTA_SOURCE_DATE_EPOCH})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/same-bytes.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/same-bytes.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-generator.cmake)
 

@@ -1,14 +1,21 @@
-# Run by cpack once it has made a package (CPACK_POST_BUILD_SCRIPTS): a
-# tarball or a zip is made again from the files cpack laid out for it, so
-# that its bytes are those of its files alone. cpack's own archives list
-# the files in the order the file system hands them over and name the
-# builder as their owner (the zip its time zone too); these list them
+# Run by cpack before it packs the files it laid out for a package
+# (CPACK_PRE_BUILD_SCRIPTS, with no package yet) and once it has made the
+# package (CPACK_POST_BUILD_SCRIPTS, CPACK_PACKAGE_FILES naming it), so
+# that a package's bytes are those of its files alone, whoever builds it.
+#
+# Before: every file and folder laid out gets the mode the install gave
+# it with no write bit for the group or others and read (and search, for
+# a folder or a program) for all, whatever the builder's umask; install()
+# makes folders through the umask, so 027 made them 0750 and 002 0775.
+#
+# After: a tarball or a zip is made again from those files. cpack's own
+# list the files in the order the file system hands them over and name
+# the builder as their owner (the zip its time zone too); these list them
 # sorted by name, owned by root, each dated as the build is
-# (CPACK_ORVANTA_SOURCE_DATE_EPOCH), with the modes the install gave them
-# and no write bit for the group or others, whatever the builder's umask.
-# cpack's Debian package holds its files so, but gives the three members
-# of its outer archive the modes of the files it wrote for them, which
-# the umask gave: each is set to 100644, as dpkg-deb writes it.
+# (CPACK_ORVANTA_SOURCE_DATE_EPOCH). cpack's Debian package holds its
+# files so, but gives the three members of its outer archive the modes of
+# the files it wrote for them, which the umask gave: each is set to
+# 100644, as dpkg-deb writes it.
 set(epoch ${CPACK_ORVANTA_SOURCE_DATE_EPOCH})
 
 # Each member of the ar archive `deb` with the mode 100644. A member's
@@ -51,6 +58,10 @@ function(orvanta_archive_again package base entries)
   endif()
 endfunction()
 
+if(NOT CPACK_PACKAGE_FILES)
+  execute_process(COMMAND chmod -R u+w,go-w,a+rX ${CPACK_TEMPORARY_DIRECTORY} COMMAND_ERROR_IS_FATAL ANY)
+  return()
+endif()
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.deb$")
     orvanta_deb_members_mode(${package})
@@ -72,7 +83,6 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   foreach(name IN LISTS names)
     list(APPEND paths ${base}/${name})
   endforeach()
-  execute_process(COMMAND chmod u+w,go-w,a+rX ${paths} COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND touch --no-dereference --date=@${epoch} ${paths} COMMAND_ERROR_IS_FATAL ANY)
   list(JOIN names "\n" listed)
   set(entries ${CPACK_TOPLEVEL_DIRECTORY}/entries.txt)
