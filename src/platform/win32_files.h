@@ -38,6 +38,10 @@ class Win32FileCalls {
   virtual DWORD Move(const std::wstring& from, const std::wstring& to, DWORD flags);
   /// GetFileAttributesW; INVALID_FILE_ATTRIBUTES when there is no file.
   virtual DWORD Attributes(const std::wstring& path);
+  /// What the open `file` is: GetFileType's answer in `*type`, and the
+  /// attributes of GetFileInformationByHandleEx's FileAttributeTagInfo in
+  /// `*attributes`.
+  virtual DWORD Describe(HANDLE file, DWORD* type, DWORD* attributes);
   /// Sleep.
   virtual void Pause(DWORD milliseconds);
 };

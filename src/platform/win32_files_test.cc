@@ -310,6 +310,8 @@ class RecordingFileCalls final : public Win32FileCalls {
   unsigned long by_handle_error = 0;      // every rename by handle fails so; 0 succeeds
   std::vector<unsigned long> move_errors;  // the first moves fail so, in turn
   unsigned long lock_error = 0;           // every lock fails so; 0 goes to the system
+  std::wstring shown_as_link;             // a handle opened on this path is described as a reparse point
+  std::function<void(const std::wstring&)> on_describe;  // told the path of each handle described
   std::vector<std::wstring> calls;        // renames, moves, pauses and locks in turn
   std::vector<OpenCall> opens;
   std::vector<RenameCall> renames;
@@ -343,6 +345,21 @@ class RecordingFileCalls final : public Win32FileCalls {
     return Win32FileCalls::Move(from, to, flags);
   }
   void Pause(DWORD milliseconds) override { calls.push_back(L"pause " + std::to_wstring(milliseconds)); }
+  DWORD Attributes(const std::wstring& path) override {
+    const DWORD attributes = Win32FileCalls::Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || path != shown_as_link) return attributes;
+    return attributes | FILE_ATTRIBUTE_REPARSE_POINT;
+  }
+  // Wine shows a link in its Linux folder as the file it names, so a link
+  // is seen here only as the system describes one: a reparse point.
+  DWORD Describe(HANDLE file, DWORD* type, DWORD* attributes) override {
+    const DWORD err = Win32FileCalls::Describe(file, type, attributes);
+    if (on_describe) on_describe(PathOpenedAs(file));
+    if (err == ERROR_SUCCESS && !shown_as_link.empty() && PathOpenedAs(file) == shown_as_link) {
+      *attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    }
+    return err;
+  }
 
   /// The last open that gave `file`.
   const OpenCall* OpenedAs(HANDLE file) const {
@@ -361,6 +378,164 @@ class RecordingFileCalls final : public Win32FileCalls {
   std::size_t moves_ = 0;
 };
 
+// Under wine the scratch folder is a Linux folder, where another account
+// of the board's group may put what no Windows folder holds: a FIFO, or a
+// link to a device, which wine shows as a pipe and as a device. `command`
+// (a shell command with "$0" for the Linux path of `path`) is run by the
+// Linux shell that wine can start; false where there is none.
+bool MakeOnLinux(const std::wstring& path, const std::string& command) {
+  using UnixName = char*(__cdecl*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (unix_name == nullptr) return false;
+  char* name = unix_name(path.c_str());
+  if (name == nullptr) return false;
+  std::wstring line = L"/bin/sh -c \"" + std::wstring(command.begin(), command.end()) + L"\" ";
+  for (const char* c = name; *c != '\0'; ++c) line += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(L"/bin/sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  // Wine does not wait for a Linux process: the name is looked for until it
+  // is listed (wine gives it no attributes).
+  for (int tries = 0; tries < 500; ++tries, ::Sleep(20)) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    ::FindClose(search);
+    return true;
+  }
+  return false;
+}
+
+// In the display folder only a regular file is locked, read or given a
+// second name: whatever else another account put in its place is refused
+// with 5 before anything is read or written, and nothing is left behind.
+// A lock on a FIFO would hold off no other run (wine answers its lock with
+// ERROR_INVALID_FUNCTION, taken for a file system without locks); a copy
+// of a link's file, or a second name for it, could become the bulletin.
+TEST(Win32Files, OnlyARegularFileIsLockedReadOrLinkedInTheDisplayFolder) {
+  enum class Kind { kRegular, kFolder, kLink, kFifo, kDevice };
+  const struct {
+    const char* name;
+    Kind kind;
+  } things[] = {
+      {"a regular file", Kind::kRegular},
+      {"a folder", Kind::kFolder},
+      {"a link (a reparse point)", Kind::kLink},
+      {"a FIFO of the Linux folder", Kind::kFifo},
+      {"a link to a Linux device", Kind::kDevice},
+  };
+  for (const auto& t : things) {
+    for (const char* name : {"BULLET1.LK$", "BULLET1.BBS"}) {
+      SCOPED_TRACE(std::string(t.name) + " at " + name);
+      ScratchDir dir;
+      const std::wstring at = dir.Wide(std::wstring(L"DISPLAY\\") + std::wstring(name, name + 11)).wstring();
+      dir.Write(L"DISPLAY\\PRIVATE", "the run's own");
+      RecordingFileCalls calls;
+      switch (t.kind) {
+        case Kind::kRegular:
+          dir.Write(L"DISPLAY\\" + std::wstring(name, name + 11), "");
+          break;
+        case Kind::kFolder:
+          stdfs::create_directories(at);
+          break;
+        case Kind::kLink:
+          dir.Write(L"DISPLAY\\" + std::wstring(name, name + 11), "the run's own");
+          calls.shown_as_link = at;
+          break;
+        case Kind::kFifo:
+          if (!MakeOnLinux(at, "mkfifo \\\"$0\\\"")) GTEST_SKIP() << "no Linux folder beneath";
+          break;
+        case Kind::kDevice:
+          if (!MakeOnLinux(at, "ln -s /dev/zero \\\"$0\\\"")) GTEST_SKIP() << "no Linux folder beneath";
+          break;
+      }
+      auto files = NewWin32FileSystem(&calls);
+      std::unique_ptr<Folder> display;
+      ASSERT_EQ(files->OpenFolderOf(dir / "DISPLAY\\BULLET1.LK$", &display), dos::kOk);
+      const bool regular = t.kind == Kind::kRegular;
+      const int refused = regular ? dos::kOk : dos::kAccessDenied;
+      EXPECT_EQ(display->IsRegularFile(name), regular);
+      std::unique_ptr<FileLock> lock;
+      EXPECT_EQ(display->TryLock(name, &lock), refused);
+      EXPECT_EQ(lock != nullptr, regular);
+      lock.reset();
+      std::unique_ptr<SequentialFile> text;
+      EXPECT_EQ(display->OpenSequential(name, &text), refused);
+      if (text != nullptr) {
+        EXPECT_EQ(ReadAll(*text), "");
+      }
+      text.reset();
+      EXPECT_EQ(display->Link(name, "BULLET1.BK$"), refused);
+      EXPECT_EQ(stdfs::exists(dir.Wide(L"DISPLAY\\BULLET1.BK$")), regular) << "a second name was left";
+      if (t.kind == Kind::kLink) {
+        EXPECT_EQ(dir.Read(L"DISPLAY\\" + std::wstring(name, name + 11)), "the run's own") << "written through";
+      }
+    }
+  }
+}
+
+// The second name is given to the file that was looked at, or to none:
+// another account that swaps the target for another file between the look
+// and the link (here, as the run looks) gets no second name for its file.
+TEST(Win32Files, ASecondNameIsGivenOnlyToTheFileLookedAt) {
+  ScratchDir dir;
+  dir.Write(L"DISPLAY\\BULLET1.BBS", "old");
+  dir.Write(L"DISPLAY\\PRIVATE", "the run's own");
+  RecordingFileCalls calls;
+  const std::wstring target = dir.Wide(L"DISPLAY\\BULLET1.BBS").wstring();
+  bool swapped = false;
+  calls.on_describe = [&](const std::wstring& path) {
+    if (swapped || path != target) return;
+    swapped = ::MoveFileExW(target.c_str(), dir.Wide(L"DISPLAY\\OLD").c_str(), 0) &&
+              ::MoveFileExW(dir.Wide(L"DISPLAY\\PRIVATE").c_str(), target.c_str(), 0);
+  };
+  auto files = NewWin32FileSystem(&calls);
+  std::unique_ptr<Folder> display;
+  ASSERT_EQ(files->OpenFolderOf(dir / "DISPLAY\\BULLET1.LK$", &display), dos::kOk);
+  const FileStatus linked = display->Link("BULLET1.BBS", "BULLET1.BK$");
+  if (!swapped) GTEST_SKIP() << "the target cannot be swapped while it is open here";
+  EXPECT_EQ(linked, dos::kAccessDenied);
+  EXPECT_FALSE(stdfs::exists(dir.Wide(L"DISPLAY\\BULLET1.BK$"))) << "the swapped-in file got a second name";
+}
+
+// The display folder is found once and held for the run: while the run
+// works in it, it cannot be renamed away and another put in its place, so
+// the temporaries, the renames and the lock all happen in the one folder.
+TEST(Win32Files, TheDisplayFolderIsHeldForTheRun) {
+  ScratchDir dir;
+  dir.Write(L"DISPLAY\\BULLET1.BBS", "old");
+  auto files = NewWin32FileSystem();
+  std::unique_ptr<Folder> display;
+  ASSERT_EQ(files->OpenFolderOf(dir / "DISPLAY\\BULLET1.LK$", &display), dos::kOk);
+  std::unique_ptr<FileLock> lock;
+  ASSERT_EQ(display->TryLock("BULLET1.LK$", &lock), dos::kOk);
+  // Another account swaps the folder for one of its own.
+  const bool moved = ::MoveFileExW(dir.Wide(L"DISPLAY").c_str(), dir.Wide(L"DISPLAY.OLD").c_str(), 0);
+  EXPECT_FALSE(moved) << "the folder was renamed while the run held it";
+  if (moved) stdfs::create_directories(dir.Wide(L"DISPLAY"));
+  std::unique_ptr<WritableFile> out;
+  ASSERT_EQ(display->Create("BULLET1.BB$", &out), dos::kOk);
+  EXPECT_EQ(out->Append("new"), dos::kOk);
+  EXPECT_EQ(out->Close(), dos::kOk);
+  EXPECT_EQ(display->Rename("BULLET1.BB$", "BULLET1.BBS"), dos::kOk);
+  EXPECT_EQ(dir.Read(moved ? L"DISPLAY.OLD\\BULLET1.BBS" : L"DISPLAY\\BULLET1.BBS"), "new");
+  // Let go, the folder is the board's to rename again.
+  lock.reset();
+  display.reset();
+  EXPECT_TRUE(moved || ::MoveFileExW(dir.Wide(L"DISPLAY").c_str(), dir.Wide(L"DISPLAY.OLD").c_str(), 0));
+  // A folder that is not there, and a file where it should be, are not found.
+  EXPECT_EQ(files->OpenFolderOf(dir / "NODISPLAY\\BULLET1.LK$", &display), dos::kPathNotFound);
+  dir.Write(L"AFILE", "");
+  EXPECT_EQ(files->OpenFolderOf(dir / "AFILE\\BULLET1.LK$", &display), dos::kPathNotFound);
+}
+
 // What each call is handed, held to what the system's documentation asks
 // of it, since wine does not refuse every mistake that Windows would act
 // on: the rename by handle, which wine refuses whatever it is given, names
@@ -376,33 +551,40 @@ TEST(Win32Files, EachCallIsMadeAsItsDocumentationAsks) {
   RecordingFileCalls calls;
   auto files = NewWin32FileSystem(&calls);
   constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  constexpr DWORD kItself = FILE_FLAG_OPEN_REPARSE_POINT;  // a link is opened as itself, never followed
   std::unique_ptr<SequentialFile> text;
   std::unique_ptr<RecordFile> records;
   std::unique_ptr<WritableFile> out;
   std::unique_ptr<FileLock> lock;
+  std::unique_ptr<Folder> display;
   const struct {
     const char* what;
     std::function<FileStatus()> call;
     std::wstring path;  // under the scratch folder
-    DWORD access, disposition, flags;
+    DWORD access, share, disposition, flags;
   } opens[] = {
       {"the callers log", [&] { return files->OpenSequential(dir / "WORK\\CALLERS.LOG", NameMatch::kFoldCase, &text); },
-       L"WORK\\CALLERS.LOG", GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL},
+       L"WORK\\CALLERS.LOG", GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL},
       {"the user file", [&] { return files->OpenRecords(dir / "WORK\\SFUSERS.DAT", NameMatch::kFoldCase, &records); },
-       L"WORK\\SFUSERS.DAT", GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL},  // nothing is written
-      {"a new display file", [&] { return files->Create(dir / "DISPLAY\\BULLET1.BB$", &out); },
-       L"DISPLAY\\BULLET1.BB$", GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL},  // never through a link
-      {"the lock file", [&] { return files->TryLock(dir / "DISPLAY\\BULLET1.LK$", &lock); },
-       L"DISPLAY\\BULLET1.LK$", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
-       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT},
-      {"the target, to see whether it may be replaced",
-       [&] { return files->CheckReplaceable(dir / "DISPLAY\\BULLET1.BBS"); }, L"DISPLAY\\BULLET1.BBS", DELETE,
-       OPEN_EXISTING, 0},
-      {"the file renamed by handle", [&] { return files->Rename(dir / "DISPLAY\\BULLET1.BB$", dir / "DISPLAY\\BULLET1.BBS"); },
-       L"DISPLAY\\BULLET1.BB$", DELETE | SYNCHRONIZE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL},
+       L"WORK\\SFUSERS.DAT", GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL},  // nothing is written
+      // Held for the run, listing it, without letting it be renamed.
+      {"the display folder", [&] { return files->OpenFolderOf(dir / "DISPLAY\\BULLET1.LK$", &display); },
+       L"DISPLAY\\", FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+       FILE_FLAG_BACKUP_SEMANTICS},
+      {"a new display file", [&] { return display->Create("BULLET1.BB$", &out); }, L"DISPLAY\\BULLET1.BB$",
+       GENERIC_WRITE, kShareAll, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | kItself},
+      {"the lock file", [&] { return display->TryLock("BULLET1.LK$", &lock); }, L"DISPLAY\\BULLET1.LK$",
+       GENERIC_READ | GENERIC_WRITE, kShareAll, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | kItself},
+      {"the previous plain file, copied", [&] { return display->OpenSequential("BULLET1.BBS", &text); },
+       L"DISPLAY\\BULLET1.BBS", GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | kItself},
+      {"the target, to see whether it may be replaced", [&] { return display->CheckReplaceable("BULLET1.BBS"); },
+       L"DISPLAY\\BULLET1.BBS", DELETE, kShareAll, OPEN_EXISTING, kItself},
+      {"the file renamed by handle", [&] { return display->Rename("BULLET1.BB$", "BULLET1.BBS"); },
+       L"DISPLAY\\BULLET1.BB$", DELETE | SYNCHRONIZE, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | kItself},
   };
   for (const auto& o : opens) {
     calls.opens.clear();
+    text.reset();
     if (out != nullptr) {
       EXPECT_EQ(out->Close(), dos::kOk);
       out.reset();
@@ -412,7 +594,7 @@ TEST(Win32Files, EachCallIsMadeAsItsDocumentationAsks) {
     const auto& got = calls.opens[0];
     EXPECT_EQ(got.path, dir.Wide(o.path).wstring()) << o.what;
     EXPECT_EQ(got.access, o.access) << o.what;
-    EXPECT_EQ(got.share, kShareAll) << o.what;
+    EXPECT_EQ(got.share, o.share) << o.what;
     EXPECT_EQ(got.disposition, o.disposition) << o.what;
     EXPECT_EQ(got.flags, o.flags) << o.what;
   }
