@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/platform.h"
 #include "platform/random_source.h"
@@ -41,44 +43,80 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   }
 }
 
+// What the console was set to before the run changed it, for every way
+// the process can end: the console outlives the process (the sysop's
+// prompt, and the DOS programs run after it, go on in it), so one left in
+// UTF-8 would show their text as other glyphs. The run's own ends give it
+// back as the platform goes; an end that skips that (exit, abort, which a
+// broken invariant ends in, or a crash) gives it back on the way out.
+// Only an end from outside (TerminateProcess) cannot.
+struct SavedConsole {
+  HANDLE out = INVALID_HANDLE_VALUE;
+  DWORD mode = 0;
+  UINT code_page = 0;
+};
+SavedConsole g_saved;
+std::atomic<bool> g_console_changed{false};
+LPTOP_LEVEL_EXCEPTION_FILTER g_earlier_filter = nullptr;
+
+// Once, whichever end comes first.
+void GiveConsoleBack() {
+  if (!g_console_changed.exchange(false)) return;
+  ::SetConsoleMode(g_saved.out, g_saved.mode);
+  if (g_saved.code_page != 0) ::SetConsoleOutputCP(g_saved.code_page);
+}
+
+extern "C" void GiveConsoleBackAtAbort(int) { GiveConsoleBack(); }
+
+LONG WINAPI GiveConsoleBackAtCrash(EXCEPTION_POINTERS* crash) {
+  GiveConsoleBack();
+  return g_earlier_filter != nullptr ? g_earlier_filter(crash) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Marks the console changed, and sees to it that every end gives it back.
+void KeepForEveryEnd(const SavedConsole& saved) {
+  g_saved = saved;
+  g_console_changed = true;
+  static const bool installed = [] {
+    std::atexit(GiveConsoleBack);
+    std::signal(SIGABRT, GiveConsoleBackAtAbort);
+    g_earlier_filter = ::SetUnhandledExceptionFilter(GiveConsoleBackAtCrash);
+    return true;
+  }();
+  (void)installed;
+}
+
 // The console as the run needs it for the live screen: ANSI sequences
 // understood and UTF-8 text shown, where the console takes them. What the
 // console was set to before comes back at the end, so the prompt after the
 // run is as the sysop left it.
 class ConsoleModes {
  public:
-  ConsoleModes() : out_(::GetStdHandle(STD_OUTPUT_HANDLE)), code_page_(::GetConsoleOutputCP()) {
-    if (!::GetConsoleMode(out_, &mode_)) return;
-    saved_ = true;
+  ConsoleModes() : out_(::GetStdHandle(STD_OUTPUT_HANDLE)) {
+    SavedConsole saved{out_, 0, ::GetConsoleOutputCP()};
+    if (!::GetConsoleMode(out_, &saved.mode)) return;
+    is_console_ = true;
     // Windows before 10, and 10's legacy console, refuse the mode; wine's
     // takes it and shows the sequences as text (see ActsOnVt).
-    vt_ = ::SetConsoleMode(out_, mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+    KeepForEveryEnd(saved);
+    vt_ = ::SetConsoleMode(out_, saved.mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
           ::SetConsoleOutputCP(CP_UTF8) && ActsOnVt(out_);
-    if (!vt_) {
-      ::SetConsoleMode(out_, mode_);
-      if (code_page_ != 0) ::SetConsoleOutputCP(code_page_);
-    }
+    if (!vt_) GiveConsoleBack();
   }
-  ~ConsoleModes() {
-    if (!saved_) return;
-    ::SetConsoleMode(out_, mode_);
-    if (code_page_ != 0) ::SetConsoleOutputCP(code_page_);
-  }
+  ~ConsoleModes() { GiveConsoleBack(); }
   ConsoleModes(const ConsoleModes&) = delete;
   ConsoleModes& operator=(const ConsoleModes&) = delete;
 
   HANDLE Handle() const { return out_; }
   /// Whether the output is a console at all.
-  bool IsConsole() const { return saved_; }
+  bool IsConsole() const { return is_console_; }
   /// Whether it takes the live screen as VT text; a console that does not
   /// takes it through the console API.
   bool TakesVt() const { return vt_; }
 
  private:
   HANDLE out_;
-  UINT code_page_;
-  DWORD mode_ = 0;
-  bool saved_ = false;
+  bool is_console_ = false;
   bool vt_ = false;
 };
 
