@@ -408,7 +408,7 @@ class SharedScan {
         FailRunOnError(console, part.status, site::kLogRead);
       }
       RaiseGathered(part.tally, part.gathered);
-      Add(part.tally, tally);
+      AddTally(part.tally, tally);
       if (part.reader->EndedAtMark()) break;
     }
   }
@@ -446,12 +446,6 @@ class SharedScan {
     if (part.status.ok() && part.tally.CallCount != 0) ShowCallCounter(console, WrappingAdd(before, part.tally.CallCount));
   }
 
-  // The counters of a part added to those of the parts before it.
-  static void Add(const CallTally& part, CallTally* tally) {
-    for (const TallyCounter& counter : kTallyCounters) Raise(tally->*counter.Member, part.*counter.Member);
-    for (std::size_t h = 0; h < tally->HourCount.size(); ++h) Raise(tally->HourCount[h], part.HourCount[h]);
-  }
-
   std::optional<SubstringSet> search_;
   std::vector<std::unique_ptr<LogPart>> parts_;
   std::atomic<bool> stop_{false};
@@ -477,6 +471,11 @@ void ScanInParts(LogSearchMaker make_search, RangedFile& file, std::size_t buffe
 }
 
 }  // namespace
+
+void AddTally(const CallTally& part, CallTally* sum) {
+  for (const TallyCounter& counter : kTallyCounters) Raise(sum->*counter.Member, part.*counter.Member);
+  for (std::size_t h = 0; h < sum->HourCount.size(); ++h) Raise(sum->HourCount[h], part.HourCount[h]);
+}
 
 SubstringSet CallersLogSearch(std::string_view first_lines) {
   if (first_lines.size() >= kCountedLines) {

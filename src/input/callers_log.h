@@ -99,7 +99,11 @@ inline constexpr std::array<TallyCounter, 20> kTallyCounters{{
 /// failure are those of one reader of the whole log.
 void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, Workers& workers,
                     CallTally* tally);
-/// As above, by one reader.
+/// Adds the counters of `part`, the tally of a later part of a log, to
+/// those of `*sum`, wrapping as the counting itself does, so that the sum
+/// of the parts is the tally of the whole; the start date stays.
+void AddTally(const CallTally& part, CallTally* sum);
+/// As the first ScanCallersLog, by one reader.
 void ScanCallersLog(std::unique_ptr<TextReader> log, std::string_view log_path, Console& console, CallTally* tally);
 
 }  // namespace orvanta

@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <random>
 #include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "input/wrapping_add.h"
 #include "testing/file_test_support.h"
 #include "testing/plain_log_scan.h"
 #include "testing/scan_test_fixture.h"
@@ -211,17 +213,45 @@ TEST(ScanCallersLog, ShowsTheCallCounterOnlyForCalls) {
   EXPECT_EQ(busy.Row(6).substr(49), " Processing call #2..");
 }
 
+// The parts' tallies add up as one tally counts, past what 32 bits hold
+// too; the date is the first part's.
+TEST(AddTally, AddsEveryCounterWrappingAsTheCountingDoes) {
+  CallTally sum;
+  sum.SinceDate = Str255("12-01-26");
+  CallTally part;
+  part.SinceDate = Str255("ignored");
+  for (const TallyCounter& counter : kTallyCounters) {
+    sum.*counter.Member = std::numeric_limits<std::int32_t>::max() - 1;
+    part.*counter.Member = 3;
+  }
+  for (std::size_t h = 0; h < sum.HourCount.size(); ++h) {
+    sum.HourCount[h] = static_cast<std::int32_t>(h);
+    part.HourCount[h] = std::numeric_limits<std::int32_t>::max();
+  }
+  AddTally(part, &sum);
+  EXPECT_EQ(sum.SinceDate, Str255("12-01-26"));
+  for (const TallyCounter& counter : kTallyCounters) {
+    EXPECT_EQ(sum.*counter.Member, std::numeric_limits<std::int32_t>::min() + 1) << counter.Name;
+  }
+  for (std::size_t h = 0; h < sum.HourCount.size(); ++h) {
+    EXPECT_EQ(sum.HourCount[h], WrappingAdd(static_cast<std::int32_t>(h), std::numeric_limits<std::int32_t>::max()));
+  }
+}
+
+// Past what 16 bits hold, by one reader and by parts added up.
 TEST(ScanCallersLog, CountsPast32767Calls) {
   std::string log = std::string(kHead) + "\r\n";
   const std::string call = Call("07") + "\r\n";
-  for (int i = 0; i < 40000; ++i) log += call;
-  ScanFixture f;
-  ASSERT_EQ(f.OpenLog(log), dos::kOk);
-  ASSERT_EQ(f.ScanLog(), std::nullopt);
-  EXPECT_EQ(f.tally.CallCount, 40000);
-  EXPECT_EQ(f.tally.HourCount[7], 40000);
-  EXPECT_EQ(f.tally.Speed2400Count, 40000);
-  EXPECT_EQ(f.Row(6).substr(49), " Processing call #40000..");
+  for (int i = 0; i < 70000; ++i) log += call;
+  for (const int processors : {1, 2, 4}) {
+    ScanFixture f;
+    ASSERT_EQ(f.OpenLog(log), dos::kOk);
+    ASSERT_EQ(f.ScanLogInParts(processors), std::nullopt);
+    EXPECT_EQ(f.tally.CallCount, 70000) << processors;
+    EXPECT_EQ(f.tally.HourCount[7], 70000) << processors;
+    EXPECT_EQ(f.tally.Speed2400Count, 70000) << processors;
+    EXPECT_EQ(f.Row(6).substr(49), " Processing call #70000..") << processors;
+  }
 }
 
 TEST(ScanCallersLog, FileFailuresEndTheRunWithTheirNumber) {
@@ -458,17 +488,21 @@ TEST(ScanCallersLog, ABreakStopsTheWorkers) {
   }
   {
     // Noticed while the run's thread waits for a worker that comes late,
-    // with no call of its own shown yet; the worker stops once it comes.
+    // with no call of its own to show: its half of the log holds none. The
+    // first console write, the log's line, brings no break.
     ScanFixture f;
-    ASSERT_EQ(f.OpenLog(std::string(kHead) + "\r\n" + std::string(5000, '.') + "\r\n" + log.substr(log.find('\n') + 1),
-                        64),
+    const std::string activities = Lines(std::vector<std::string>(2000, "     Download: FILE.ZIP"));
+    ASSERT_EQ(f.OpenLog(std::string(kHead) + "\r\n" + activities + log.substr(log.size() - activities.size()), 64),
               dos::kOk);
     std::atomic<bool> broke{false};
     f.platform.workers.at_start = [&broke] {
       while (!broke) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
-    f.platform.break_when = [&broke] { return broke = true; };
+    int asked = 0;
+    f.platform.break_when = [&] { return ++asked > 1 && (broke = true); };
     EXPECT_EQ(f.ScanLogInParts(2), 255);
+    EXPECT_EQ(f.tally.CallCount, 0);
+    EXPECT_EQ(f.Row(6), "");
     EXPECT_NE(f.ScreenText().find("^C"), std::string::npos);
   }
 }
