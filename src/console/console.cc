@@ -142,10 +142,12 @@ void Console::Tell(std::initializer_list<std::string_view> pieces) noexcept {
 }
 
 void Console::TellFailure(std::string_view doing, const FileStatus& failure) noexcept {
-  const std::string_view path = failure.path();
-  const std::string_view reason = failure.reason();
-  Tell({doing, path.empty() ? "" : " ", path, reason.empty() ? "" : ": ", reason});
+  TellFailure(doing, failure.path(), failure.reason());
   if (!failure.hint().empty()) Tell({failure.hint()});
+}
+
+void Console::TellFailure(std::string_view doing, std::string_view path, std::string_view reason) noexcept {
+  Tell({doing, path.empty() ? "" : " ", path, reason.empty() ? "" : ": ", reason});
 }
 
 void AbortRun(Console& console) {
@@ -173,7 +175,7 @@ void FailRun(Console& console, const FileStatus& failure, FailSite where) {
 }
 
 void FailRun(Console& console, int failure, FailSite where, std::string_view path, std::string_view reason) {
-  console.Tell({where.Doing, path.empty() ? "" : " ", path, reason.empty() ? "" : ": ", reason});
+  console.TellFailure(where.Doing, path, reason);
   ShowRuntimeError(console, failure, where);
 }
 

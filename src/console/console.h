@@ -75,6 +75,8 @@ class Console {
   /// system's words for the cause, then the failure's hint as a second
   /// line where it has one.
   void TellFailure(std::string_view doing, const FileStatus& failure) noexcept;
+  /// The same line for a failure that no file call gave.
+  void TellFailure(std::string_view doing, std::string_view path, std::string_view reason) noexcept;
   /// Lets a keyboard break that has come end the run now, as the next
   /// write would, for a step that must not go ahead after one.
   void NoticeBreak() { CheckBreak(); }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/dos_error.h"
 
 namespace orvanta {
@@ -108,7 +109,8 @@ void TakeNamesInFolder(DisplayWriter::Files& files) {
 // put it back: the run says where it is, for the sysop to put it back by
 // hand, and no run replaces it meanwhile.
 [[noreturn]] void EndWithPreviousWaiting(Console& console, const Str255& base) {
-  console.Tell({"the previous ", base, ".BBS waits in ", base, ".BK$: put it back by hand"});
+  const std::string shown = Cp437ToUtf8(base.view());  // as the screen shows the configuration's text
+  console.Tell({"the previous ", shown, ".BBS waits in ", shown, ".BK$: put it back by hand"});
   EndWith(console, {">  The previous ", base, ".BBS waits in ", base, ".BK$."}, kPreviousPlainWaits);
 }
 
@@ -386,7 +388,7 @@ void DisplayPair::Open(const Str255& base) {
   files.LockName = base + ".LK$";
 
   if (!NamesAreDistinct(files)) {
-    FailRun(console_, dos::kPathNotFound, site::kDisplayCreatePlain, std::string(base.view()) + ".BB$",
+    FailRun(console_, dos::kPathNotFound, site::kDisplayCreatePlain, Cp437ToUtf8(base.view()) + ".BB$",
             "the name does not fit in 255 characters");
   }
   // One folder for the whole run, found before the lock as the first file

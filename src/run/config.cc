@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/dos_error.h"
 
 namespace orvanta {
@@ -39,12 +40,13 @@ bool LacksSeparator(const Str255& work_dir) {
 }
 
 // `WorkDir` and `name`, or why they cannot be opened: a path that does not
-// fit in a kept string would, cut, name another file.
+// fit in a kept string would, cut, name another file. It was never found on
+// disk, so it is named as the screen shows the configuration's text.
 FileStatus CheckFits(const Str255& work_dir, std::string_view name) {
   if (work_dir.size() + name.size() <= Str255::kCapacity) return dos::kOk;
   const std::string path = std::string(work_dir.view()) + std::string(name);
   const Str255 longest = Decimal(static_cast<std::int64_t>(Str255::kCapacity - name.size()));
-  return FileStatus(dos::kPathNotFound, 0, path,
+  return FileStatus(dos::kPathNotFound, 0, Cp437ToUtf8(path),
                     "the path has " + std::string(Decimal(static_cast<std::int64_t>(path.size())).view()) +
                         " characters, and only 255 fit",
                     "line 2 of KELVARO.CFG may have " + std::string(longest.view()) + " characters at most");
@@ -54,7 +56,8 @@ FileStatus CheckFits(const Str255& work_dir, std::string_view name) {
                                    const FileStatus& err) {
   console.TellFailure("cannot open", err);
   if (LacksSeparator(config.WorkDir)) {
-    console.Tell({"line 2 of KELVARO.CFG, ", config.WorkDir, ", needs a \\ at its end"});
+    // The line's text as the screen shows it.
+    console.Tell({"line 2 of KELVARO.CFG, ", Cp437ToUtf8(config.WorkDir.view()), ", needs a \\ at its end"});
   }
   console.WriteLine({">  Unable to open/read ", path, "."});
   console.WriteLine("   Please check line 2 in Kelvaro.cfg.");

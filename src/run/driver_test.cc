@@ -543,6 +543,12 @@ TEST(RunOrvanta, EachEndingTellsTheSysopWhatFailedOnStandardError) {
        [](FakePlatform& p) { p.fs.files["KELVARO.CFG"] = "Velmor BBS\r\nWORK\r\nBULLET1\r\n#1\r\n"; }, 0,
        "orvanta: cannot open WORKSFUSERS.DAT: File not found\n"
        "orvanta: line 2 of KELVARO.CFG, WORK, needs a \\ at its end\n"},
+      // The configuration's own text as the screen shows it, beside a path
+      // as the file system names it.
+      {"work folder without its separator, in code page 437",
+       [](FakePlatform& p) { p.fs.files["KELVARO.CFG"] = "Velmor BBS\r\nW\x8ERK\r\nBULLET1\r\n#1\r\n"; }, 0,
+       "orvanta: cannot open W\x8ERKSFUSERS.DAT: File not found\n"
+       "orvanta: line 2 of KELVARO.CFG, W\xC3\x84RK, needs a \\ at its end\n"},
       {"input paths that do not fit",
        [&](FakePlatform& p) {
          p.fs.files["KELVARO.CFG"] = "Velmor BBS\r\n" + long_work + "\r\nBULLET1\r\n#1\r\n";
