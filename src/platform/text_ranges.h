@@ -27,9 +27,9 @@ struct TextRange {
   friend bool operator==(const TextRange&, const TextRange&) = default;
 };
 
-/// Splits `file` into at most `most` parts of about the same size, each
-/// at least `least_bytes` long, at line ends behind the first line (which
-/// stays whole in the first part). A split that would fall inside a line
+/// Splits `file` into parts of about the same size, at most `most` and no
+/// more than its size holds `least_bytes`, at line ends behind the first
+/// line (which stays whole in the first part). A split that would fall inside a line
 /// moves on to that line's end; one with no line end before the next is
 /// left out. One part, the whole file, when it is too small to share.
 FileStatus SplitAtLineEnds(RangedFile& file, int most, std::int64_t least_bytes, std::vector<TextRange>* ranges);
