@@ -301,6 +301,24 @@ TEST(SharedFolder, ARootRunKeepsTheBoardsOwnerAndMode) {
   }
 }
 
+// A root run gives the lock file it makes to the display folder's owner
+// too: the board's account, here not in the folder's group, still takes
+// its turn on the nights after.
+TEST(SharedFolder, ARootRunLeavesTheLockToTheFoldersOwner) {
+  BoardAccounts accounts;
+  if (!accounts.WhyNot().empty()) GTEST_SKIP() << accounts.WhyNot();
+  TempDir dir;
+  LayOutBoard(dir, accounts);
+  ASSERT_EQ(RunProgram(dir.path(), "umask 022;").status, 0);
+  struct stat st {};
+  EXPECT_EQ(ModeOf(dir, "DISPLAY/BULLET1.LK$", &st), 0660u);
+  EXPECT_EQ(st.st_uid, BoardAccounts::Uid(accounts.runner));
+  EXPECT_EQ(st.st_gid, BoardAccounts::Gid(accounts.group));
+  const ProgramResult later = RunAs(dir, accounts.runner, false, "umask 022;");
+  EXPECT_EQ(later.status, 0) << later.output;
+  EXPECT_NE(dir.Read("DISPLAY/BULLET1.BBS"), kOldPlain);
+}
+
 // A run whose account is not in the previous pair's group gives the new
 // pair its own group, and no group permission beyond its umask's: the
 // members of its own group may not write into the bulletin.

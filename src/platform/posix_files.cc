@@ -514,12 +514,15 @@ class PosixFolder final : public Folder {
 
   // The owner and the folder's group take turns at the bulletin, and only
   // they may open the lock, whatever the umask: the folder's group where
-  // the account may give it, else the owner alone.
+  // the account may give it, else the owner alone. Root gives it the
+  // folder's owner as well, as it keeps the pair's: the board's account
+  // opens it on later nights even where it is not in the folder's group.
   void GiveLockFileItsMode(int fd) {
     struct stat file {}, folder {};
     if (calls_.StatAt(fd, "", AT_EMPTY_PATH, &file) != 0 || file.st_uid != ::geteuid()) return;
     if (calls_.StatAt(dir(), "", AT_EMPTY_PATH, &folder) != 0) return;
-    const bool shared = file.st_gid == folder.st_gid ||
+    const bool shared = (file.st_uid == 0 && calls_.ChangeOwner(fd, folder.st_uid, folder.st_gid) == 0) ||
+                        file.st_gid == folder.st_gid ||
                         calls_.ChangeOwner(fd, static_cast<uid_t>(-1), folder.st_gid) == 0;
     calls_.ChangeMode(fd, shared ? 0660 : 0600);
   }

@@ -476,6 +476,16 @@ TEST(PosixFiles, FilesAreMadeForTheAccountAloneAndTheLockForTheFolderAtMost) {
     ASSERT_EQ(::stat((other / "BULLET1.LK$").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u) << "a group not the folder's";
     lock.reset();
+
+    // Root makes it the folder owner's too, who may not be in its group.
+    calls.refuse_owner = false;
+    ASSERT_EQ(::chown(other.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::unlink((other / "BULLET1.LK$").c_str()), 0);
+    ASSERT_EQ(files->TryLock(other / "BULLET1.LK$", &lock), dos::kOk);
+    ASSERT_EQ(::stat((other / "BULLET1.LK$").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u) << "the folder's owner";
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    lock.reset();
   }
   ::umask(umask_before);
 }
