@@ -23,10 +23,13 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # Wine keeps its Windows installation (the "prefix") in the build tree, so
 # that a build neither needs nor touches a wine set up in the home folder,
 # and stays quiet: no debug channels, no offer to install Mono or Gecko.
+# A program that wine fails to start at all is started once more (see
+# cmake/wine-run).
 find_program(ORVANTA_WINE NAMES ${ORVANTA_WINE_NAMES} HINTS /usr/lib/wine NO_CACHE)
 if(ORVANTA_WINE)
   set(ORVANTA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(CMAKE_CROSSCOMPILING_EMULATOR
+      sh ${CMAKE_CURRENT_LIST_DIR}/../wine-run
       ${CMAKE_COMMAND} -E env
       WINEPREFIX=${ORVANTA_WINEPREFIX} WINEARCH=${ORVANTA_WINEARCH} WINEDEBUG=-all
       WINEDLLOVERRIDES=mscoree,mshtml=
