@@ -224,6 +224,29 @@ TEST(SharedFolder, ALinkAtTheTargetIsNeverReadEvenWhenTheColourFileFails) {
   }
 }
 
+// The other account puts a file of its own at the plain target, sparse
+// and of many gigabytes, that the run may read but not link (the kernel
+// refuses a link to a file that is neither the account's own nor
+// writable by it): the run copies no more of it than a bulletin could
+// be, and replaces it.
+TEST(SharedFolder, AHugeFileAtTheTargetFillsNoDisk) {
+  BoardAccounts accounts;
+  if (!accounts.WhyNot().empty()) GTEST_SKIP() << accounts.WhyNot();
+  TempDir dir;
+  LayOutBoard(dir, accounts);
+  const std::string target = dir.path() + "/DISPLAY/BULLET1.BBS";
+  fs::remove(target);
+  ASSERT_TRUE(Succeeds(BoardAccounts::As(accounts.other) + " sh -c \"truncate -s 64G '" + target +
+                       "' && chmod 0644 '" + target + "'\""));
+  // A file size limit, should a run copy it all after all.
+  const ProgramResult result = RunAs(dir, accounts.runner, true, "ulimit -f 16384;");
+  EXPECT_EQ(result.status, 0) << result.output;
+  struct stat st {};
+  ModeOf(dir, "DISPLAY/BULLET1.BBS", &st);
+  EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_size < 100'000) << "not the new bulletin";
+  EXPECT_TRUE(DisplayLeftovers(dir).empty()) << DisplayLeftovers(dir).front();
+}
+
 // A pipe that the other account puts at the lock's name (read-only, so
 // that an open for writing fails and one for reading would wait for a
 // writer) or at a target's ends no run in an open: the lock is refused

@@ -54,6 +54,12 @@ constexpr auto kLockRetry = std::chrono::milliseconds(50);
 constexpr auto kLockWaitLimit = std::chrono::minutes(10);
 constexpr auto kLockPauses = kLockWaitLimit / kLockRetry;
 
+// The most that a copy of the previous plain file takes: many times any
+// bulletin, which has a few hundred lines of at most 257 bytes. A larger
+// file is no bulletin (one of another account's, sparse and of terabytes,
+// say), and a copy of it would fill the disk.
+constexpr std::size_t kLargestCopy = std::size_t{1} << 20;
+
 bool IsMissing(const FileStatus& err) { return err == dos::kFileNotFound || err == dos::kPathNotFound; }
 
 DisplayMember NewMember(const Str255& base, std::string_view temporary_ext, std::string_view target_ext,
@@ -219,19 +225,24 @@ FileStatus ReadFull(SequentialFile& in, std::array<char, 4096>& buffer, std::siz
 }
 
 // Copies the regular file `from` to `to`, for a file system without
-// links. The copy is the account's alone until it is whole: only then
-// does it take the permissions of the file it may go back in place of.
-FileStatus CopyFile(Folder& fs, const std::string& from, const std::string& to, bool* created) {
+// links; one of more than kLargestCopy bytes is not copied past them
+// (`*too_large`). The copy is the account's alone until it is whole: only
+// then does it take the permissions of the file it may go back in place of.
+FileStatus CopyFile(Folder& fs, const std::string& from, const std::string& to, bool* created, bool* too_large) {
   std::unique_ptr<SequentialFile> in;
   if (FileStatus err = fs.OpenSequential(from, &in); !err.ok()) return err;
   std::unique_ptr<WritableFile> out;
   if (FileStatus err = fs.Create(to, &out); !err.ok()) return err;
   *created = true;
   std::array<char, 4096> buffer;
-  for (;;) {
+  for (std::size_t copied = 0;;) {
     std::size_t got = 0;
     if (FileStatus err = ReadFull(*in, buffer, &got); !err.ok()) return err;
     if (got == 0) break;
+    if ((copied += got) > kLargestCopy) {
+      *too_large = true;
+      return dos::kOk;
+    }
     if (FileStatus err = out->Append(std::string_view(buffer.data(), got)); !err.ok()) return err;
   }
   out->TakePermissionsOf(from);
@@ -270,7 +281,8 @@ void CheckLeftBackup(Console& console, DisplayWriter::Files& files) {
 // that the target itself never leaves its place. False when there is no
 // previous plain file. A target that is no regular file (a link or a pipe
 // that another account put there) is never read: it is kept as itself
-// where it may be given a second name, else taken as none.
+// where it may be given a second name, else taken as none; so is one too
+// large to be a bulletin, where it would have to be copied.
 bool KeepPrevious(Console& console, DisplayWriter::Files& files) {
   Folder& fs = *files.Dir;
   const std::string target = files.Plain.Target.str();
@@ -285,7 +297,13 @@ bool KeepPrevious(Console& console, DisplayWriter::Files& files) {
     return true;
   }
   if (IsMissing(err) || !regular) return false;
-  err = CopyFile(fs, target, backup, &files.BackupCreated);
+  bool too_large = false;
+  err = CopyFile(fs, target, backup, &files.BackupCreated, &too_large);
+  if (err.ok() && too_large) {
+    fs.Remove(backup).Ignore("a part copied that stays is replaced by the next run");
+    files.BackupCreated = false;
+    return false;
+  }
   if (err.ok()) return true;
   if (IsMissing(err) && !files.BackupCreated) return false;
   FailRun(console, err, site::kDisplayKeepPlain);

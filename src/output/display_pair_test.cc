@@ -296,6 +296,13 @@ TEST(DisplayPair, TheWayBackForThePreviousPlainFile) {
          fs.open_errors[BulletinFixture::kBackup] = 5;
        },
        5, "Runtime error 005 at 0004:02D7.", old_pair},
+      {"links refused, a previous plain file too large to be a bulletin: taken as none, not copied",
+       [](FakeFileSystem& fs) {
+         fs.link_errors[BulletinFixture::kBackup] = 5;
+         fs.files[BulletinFixture::kPlain] = std::string(std::size_t{8} << 20, '\0');
+         fs.write_budget = std::int64_t{2} << 20;
+       },
+       std::nullopt, "", new_pair},
       {"links refused, the copy cut short",
        [](FakeFileSystem& fs) {
          fs.link_errors[BulletinFixture::kBackup] = 5;
@@ -331,7 +338,9 @@ TEST(DisplayPair, TheWayBackForThePreviousPlainFile) {
     EXPECT_EQ(f.Row(13), c.message) << c.name;
     std::map<std::string, std::string> left;
     for (const auto& [path, contents] : f.platform.fs.files) {
-      left[path] = contents.find("new") != std::string::npos ? "new" : contents;
+      left[path] = contents.find("new") != std::string::npos ? "new"
+                   : contents.size() > 64                    ? std::to_string(contents.size()) + " bytes"
+                                                             : contents;
     }
     EXPECT_EQ(left, c.files) << c.name;
     EXPECT_TRUE(f.platform.fs.locks_held.empty()) << c.name;
