@@ -65,28 +65,13 @@ TEST(CommandLine, HelpAndVersionOnAConsoleWriteTheirTextAndTouchNothingElse) {
     const ConsoleState before = StateOf(console);
 
     TempDir dir;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = console;
-    startup.hStdError = console;
-    PROCESS_INFORMATION process{};
-    std::wstring command = L"\"" + Wide(ProgramPath()) + L"\" " + Wide(r.argument);
-    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, Wide(dir.path()).c_str(),
-                                 &startup, &process));
-    ::CloseHandle(process.hThread);
-    const bool ended = ::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
-    if (!ended) ::TerminateProcess(process.hProcess, 1);
-    DWORD status = 1;
-    ::GetExitCodeProcess(process.hProcess, &status);
-    ::CloseHandle(process.hProcess);
+    const ProgramEnd end = RunOnConsole(console, ProgramPath(), r.argument, dir.path());
     const ConsoleState after = StateOf(console);
     const std::string rows = RowsOf(console);
     ::CloseHandle(console);
 
-    ASSERT_TRUE(ended) << r.argument;
-    EXPECT_EQ(status, 0u) << r.argument;
+    ASSERT_TRUE(end.ended) << r.argument;
+    EXPECT_EQ(end.status, 0u) << r.argument;
     EXPECT_EQ(rows, Shown(r.text)) << r.argument << ": the text, and nothing before or after it";
     EXPECT_EQ(after.mode, before.mode) << r.argument;
     EXPECT_EQ(after.code_page, before.code_page) << r.argument;

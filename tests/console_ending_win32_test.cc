@@ -43,24 +43,11 @@ TEST(ConsoleEnding, ModeAndCodePageComeBackEvenWhereDestructorsAreSkipped) {
     const ConsoleState before = StateOf(console);
 
     TempDir dir;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = console;
-    startup.hStdError = console;
-    PROCESS_INFORMATION process{};
-    std::wstring command = L"\"" + Wide(ORVANTA_CONSOLE_ENDING) + L"\" " + Wide(e.how);
-    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, Wide(dir.path()).c_str(),
-                                 &startup, &process));
-    ::CloseHandle(process.hThread);
-    const bool ended = ::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
-    if (!ended) ::TerminateProcess(process.hProcess, 1);
-    ::CloseHandle(process.hProcess);
+    const ProgramEnd end = RunOnConsole(console, ORVANTA_CONSOLE_ENDING, e.how, dir.path());
     const ConsoleState after = StateOf(console);
     ::CloseHandle(console);
 
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(end.ended);
     EXPECT_EQ(after.mode, before.mode);
     EXPECT_EQ(after.code_page, before.code_page);
   }

@@ -30,4 +30,27 @@ ConsoleState StateOf(HANDLE console) {
   return state;
 }
 
+ProgramEnd RunOnConsole(HANDLE console, const std::string& program, const std::string& argument,
+                        const std::string& dir) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = console;
+  startup.hStdError = console;
+  PROCESS_INFORMATION process{};
+  std::wstring command = L"\"" + Wide(program) + L"\" " + Wide(argument);
+  ProgramEnd end;
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, Wide(dir).c_str(), &startup,
+                        &process)) {
+    return end;
+  }
+  ::CloseHandle(process.hThread);
+  end.ended = ::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+  if (!end.ended) ::TerminateProcess(process.hProcess, 1);
+  ::GetExitCodeProcess(process.hProcess, &end.status);
+  ::CloseHandle(process.hProcess);
+  return end;
+}
+
 }  // namespace orvanta

@@ -28,6 +28,18 @@ struct ConsoleState {
 /// The state of `console` now.
 ConsoleState StateOf(HANDLE console);
 
+/// How a program started on a console ended.
+struct ProgramEnd {
+  bool ended = false;  // within a minute; else it was ended then
+  DWORD status = 1;
+};
+
+/// Runs `program` with `argument` in the folder `dir`, its standard output
+/// and error the inheritable `console`, as a program started from the
+/// sysop's console window shares it; waits for it a minute at most.
+ProgramEnd RunOnConsole(HANDLE console, const std::string& program, const std::string& argument,
+                        const std::string& dir);
+
 }  // namespace orvanta
 
 #endif  // ORVANTA_TESTING_WIN32_CONSOLE_H_
