@@ -604,6 +604,10 @@ TEST(DisplayPair, RunsOnTheSameBaseTakeTurns) {
     if (c.status == 33) {
       EXPECT_EQ(f.platform.pauses, 12'000) << c.name;
     }
+    // A break ends the wait at the next try, not at the wait's end.
+    if (c.break_after != 0) {
+      EXPECT_EQ(f.platform.pauses, c.break_after) << c.name;
+    }
   }
 }
 
