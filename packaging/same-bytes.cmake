@@ -48,9 +48,13 @@ function(orvanta_archive_again package base entries)
       COMMAND gzip -9 --no-name
       OUTPUT_FILE ${package} RESULT_VARIABLE failed)
   else()
+    find_program(ZIP_PROGRAM zip)
+    if(NOT ZIP_PROGRAM)
+      message(FATAL_ERROR "zip is not installed, which makes ${package} (.ci/install-deps installs it)")
+    endif()
     # A zip holds each file's local time: here that is UTC. Without extra
     # fields, it holds no owner and no other time.
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC0 zip -X -9 -q -@ ${package}
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC0 ${ZIP_PROGRAM} -X -9 -q -@ ${package}
                     WORKING_DIRECTORY ${base} INPUT_FILE ${entries} RESULT_VARIABLE failed)
   endif()
   if(failed)
