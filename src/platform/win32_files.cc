@@ -231,10 +231,10 @@ FileStatus WaitUntilReplaceable(Win32FileCalls& calls, const std::wstring& targe
   }
 }
 
-// The POSIX rename by handle of `from` onto the full path `to`, replacing
-// a file there: the target's name goes inside the structure, its length
-// counted in bytes.
-DWORD RenameByHandle(Win32FileCalls& calls, const std::wstring& from, const std::wstring& to) {
+// The POSIX rename by handle of the open `file` onto the full path `to`,
+// replacing a file there: the target's name goes inside the structure, its
+// length counted in bytes.
+DWORD RenameByHandle(Win32FileCalls& calls, HANDLE file, const std::wstring& to) {
   const DWORD name_bytes = static_cast<DWORD>(to.size() * sizeof(wchar_t));
   std::vector<char> buffer(offsetof(FILE_RENAME_INFO, FileName) + name_bytes + sizeof(wchar_t));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -242,14 +242,7 @@ DWORD RenameByHandle(Win32FileCalls& calls, const std::wstring& from, const std:
   info->RootDirectory = nullptr;
   info->FileNameLength = name_bytes;
   std::memcpy(info->FileName, to.c_str(), name_bytes + sizeof(wchar_t));
-  HANDLE opened;
-  if (const DWORD err = calls.Open(from, DELETE | SYNCHRONIZE, kShareAll, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, &opened);
-      err != ERROR_SUCCESS) {
-    return err;
-  }
-  Handle file(opened);
-  return calls.SetInformation(file.get(), kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size()));
+  return calls.SetInformation(file, kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size()));
 }
 
 // LockFileEx's lock belongs to the handle, so a second handle in the same
@@ -363,10 +356,18 @@ class Win32Calls {
   // the new name to reach the disk: MOVEFILE_WRITE_THROUGH holds back only
   // a move to another drive, done as a copy, until the copy is there. See
   // SyncFolderOf.
+  // Only a regular file moves into a bulletin's place: a link that took the
+  // place of a temporary or of the backup would show callers whatever it
+  // names, and a folder is no bulletin.
   FileStatus Rename(const Where& from, const Where& to) {
     const std::wstring full_to = FullPath(to.wide);
     for (int tries = 1;; ++tries) {
-      if (!full_to.empty() && RenameByHandle(calls_, from.wide, full_to) == ERROR_SUCCESS) return dos::kOk;
+      HANDLE opened;
+      if (FileStatus err = OpenRegular(from, DELETE | SYNCHRONIZE, OPEN_EXISTING, &opened); !err.ok()) return err;
+      {
+        const Handle file(opened);
+        if (!full_to.empty() && RenameByHandle(calls_, file.get(), full_to) == ERROR_SUCCESS) return dos::kOk;
+      }
       const DWORD err = calls_.Move(from.wide, to.wide, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
       if (err == ERROR_SUCCESS) return dos::kOk;
       if (tries == kRenameTries || !HeldOpen(calls_, err, to.wide)) return StatusFromWin32(err, to.shown);

@@ -413,13 +413,13 @@ bool MakeOnLinux(const std::wstring& path, const std::string& command) {
   return false;
 }
 
-// In the display folder only a regular file is locked, read or given a
-// second name: whatever else another account put in its place is refused
+// In the display folder only a regular file is locked, read, given a
+// second name or moved into a bulletin's place: whatever else another account put in its place is refused
 // with 5 before anything is read or written, and nothing is left behind.
 // A lock on a FIFO would hold off no other run (wine answers its lock with
 // ERROR_INVALID_FUNCTION, taken for a file system without locks); a copy
 // of a link's file, or a second name for it, could become the bulletin.
-TEST(Win32Files, OnlyARegularFileIsLockedReadOrLinkedInTheDisplayFolder) {
+TEST(Win32Files, OnlyARegularFileIsLockedReadLinkedOrMovedInTheDisplayFolder) {
   enum class Kind { kRegular, kFolder, kLink, kFifo, kDevice };
   const struct {
     const char* name;
@@ -477,6 +477,9 @@ TEST(Win32Files, OnlyARegularFileIsLockedReadOrLinkedInTheDisplayFolder) {
       if (t.kind == Kind::kLink) {
         EXPECT_EQ(dir.Read(L"DISPLAY\\" + std::wstring(name, name + 11)), "the run's own") << "written through";
       }
+      // Nor is it moved into a bulletin's place.
+      EXPECT_EQ(display->Rename(name, "BULLET1.CLR"), refused);
+      EXPECT_EQ(stdfs::exists(dir.Wide(L"DISPLAY\\BULLET1.CLR")), regular) << "moved in";
     }
   }
 }
