@@ -543,8 +543,13 @@ TEST(ScanCallersLog, CountsWhatAPlainScanOfEachLineCounts) {
             << ", log of " << log.size() << " bytes";
       }
     }
+    // Every round's log is counted in parts; one round in ten on threads
+    // of their own, the others by the run's thread, part after part, which
+    // counts them alike and waits on no other thread: 3000 rounds of
+    // threads took from 2 s to over 180 s by how busy the machine was.
     ScanFixture shared;
     const int processors = 2 + round % 3;
+    if (round % 10 != 0) shared.platform.workers.refuse = [](int) { return true; };
     ASSERT_EQ(shared.OpenLog(log, buffer_sizes[random() % std::size(buffer_sizes)]), dos::kOk);
     ASSERT_EQ(shared.ScanLogInParts(processors), std::nullopt);
     ASSERT_TRUE(shared.tally == expected) << testing::TallyText(shared.tally) << "\nwhere the plain scan gives\n"
