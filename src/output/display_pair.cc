@@ -250,17 +250,20 @@ FileStatus CopyFile(Folder& fs, const std::string& from, const std::string& to, 
   return out->Close();
 }
 
-// Whether the regular files `a` and `b` hold the same bytes; false when
-// either cannot be read.
+// Whether the regular files `a` and `b` hold the same bytes, as far as a
+// bulletin can reach; false when either cannot be read, or when both run
+// on past kLargestCopy: two such files (sparse ones of another account's,
+// say) are no bulletin and its way back, and are not read through.
 bool SameBytes(Folder& fs, const std::string& a, const std::string& b) {
   std::unique_ptr<SequentialFile> in_a, in_b;
   if (!fs.OpenSequential(a, &in_a).ok() || !fs.OpenSequential(b, &in_b).ok()) return false;
   std::array<char, 4096> bytes_a, bytes_b;
-  for (;;) {
+  for (std::size_t compared = 0;;) {
     std::size_t got_a = 0, got_b = 0;
     if (!ReadFull(*in_a, bytes_a, &got_a).ok() || !ReadFull(*in_b, bytes_b, &got_b).ok()) return false;
     if (got_a != got_b || std::memcmp(bytes_a.data(), bytes_b.data(), got_a) != 0) return false;
     if (got_a == 0) return true;
+    if ((compared += got_a) > kLargestCopy) return false;
   }
 }
 

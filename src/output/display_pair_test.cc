@@ -303,6 +303,14 @@ TEST(DisplayPair, TheWayBackForThePreviousPlainFile) {
          fs.write_budget = std::int64_t{2} << 20;
        },
        std::nullopt, "", new_pair},
+      {"a left backup and a previous plain file too large to be a bulletin are not read through",
+       [](FakeFileSystem& fs) {
+         fs.files[BulletinFixture::kPlain] = std::string(std::size_t{8} << 20, '\0');
+         fs.AddFile(BulletinFixture::kBackup, std::string(std::size_t{8} << 20, '\0'));
+       },
+       80, ">  The previous DISPLAY\\BULLET1.BBS waits in DISPLAY\\BULLET1.BK$.",
+       {{BulletinFixture::kPlain, "8388608 bytes"}, {BulletinFixture::kColour, kOldColour},
+        {BulletinFixture::kBackup, "8388608 bytes"}}},
       {"links refused, the copy cut short",
        [](FakeFileSystem& fs) {
          fs.link_errors[BulletinFixture::kBackup] = 5;
