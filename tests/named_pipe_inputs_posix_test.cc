@@ -12,8 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -49,37 +47,6 @@ struct Ending {
 // A keyboard break ends with 255; a stop signal with 128 + its number, by
 // the signal itself.
 constexpr Ending kEndings[] = {{SIGTERM, 128 + SIGTERM}, {SIGINT, 255}, {SIGHUP, 128 + SIGHUP}, {SIGQUIT, 128 + SIGQUIT}};
-
-std::string ReadProcFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Waits until process `pid` has slept in one system call for a fifth of a
-// second, as a run does only where it waits; false after 30 seconds. Where
-// /proc cannot tell, a second is taken as enough.
-bool WaitsInACall(std::intptr_t pid) {
-  const std::string proc = "/proc/" + std::to_string(pid);
-  if (ReadProcFile(proc + "/syscall").empty()) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    return true;
-  }
-  const auto sleeping = [&] {
-    const std::string stat = ReadProcFile(proc + "/stat");
-    const std::size_t name_end = stat.rfind(')');
-    return name_end != std::string::npos && stat.compare(name_end, 4, ") S ") == 0;
-  };
-  std::string call;
-  int same = 0;
-  for (int tries = 0; tries < 30 * 50; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const std::string now = ReadProcFile(proc + "/syscall");
-    same = sleeping() && !now.empty() && now == call ? same + 1 : 0;
-    call = now;
-    if (same == 10) return true;
-  }
-  return false;
-}
 
 // Holds the pipe at `path` open to write, writing nothing, from the moment
 // the run opens it to read until the object goes.

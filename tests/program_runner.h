@@ -105,6 +105,11 @@ std::string LacksPosixShell();
 std::vector<int> StopSignals();
 std::string SignalName(int signal);
 
+/// Waits until process `pid` has slept in one system call for a fifth of a
+/// second, as a run does only where it waits (an open or a read of a named
+/// pipe); false after 30 seconds. Where /proc cannot tell, a second is
+/// taken as enough; false where there are no named pipes.
+bool WaitsInACall(std::intptr_t pid);
 /// As FeedNamedPipe, in two parts: `first`, then, once the run has read
 /// all of it, `drained` is called and `rest` written. False when the run
 /// never opened the pipe or read all of `first`, or where there are no

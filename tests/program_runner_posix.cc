@@ -18,7 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -249,6 +252,11 @@ bool WriteAll(int fd, const std::string& contents) {
   return written;
 }
 
+std::string ReadProcFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 }  // namespace
 
 bool FeedNamedPipe(const std::string& path, const std::string& contents, const std::function<void()>& opened) {
@@ -259,6 +267,29 @@ bool FeedNamedPipe(const std::string& path, const std::string& contents, const s
   WriteAll(writer, contents);
   ::close(writer);
   return true;
+}
+
+bool WaitsInACall(std::intptr_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  if (ReadProcFile(proc + "/syscall").empty()) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return true;
+  }
+  const auto sleeping = [&] {
+    const std::string stat = ReadProcFile(proc + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && stat.compare(name_end, 4, ") S ") == 0;
+  };
+  std::string call;
+  int same = 0;
+  for (int tries = 0; tries < 30 * 50; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string now = ReadProcFile(proc + "/syscall");
+    same = sleeping() && !now.empty() && now == call ? same + 1 : 0;
+    call = now;
+    if (same == 10) return true;
+  }
+  return false;
 }
 
 bool FeedNamedPipeInTwo(const std::string& path, const std::string& first, const std::function<void()>& drained,

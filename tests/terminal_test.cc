@@ -288,9 +288,8 @@ TEST(RealTerminal, TheScreenShowsHowFarTheRunHasComeWhileItWaitsForTheLock) {
 // However a live screen ends, the prompt comes at column 1 of the row below
 // the lowest row the run wrote, and the screen stays: after a failure whose
 // message follows the record counter on row 4, and after a break or a stop
-// signal that comes while the callers log is read (its "^C" on row 6, over
-// the call counter when a counter notices it, behind it when the read
-// that waits for the rest does).
+// signal that comes while the callers log is read, noticed by the read that
+// waits for the rest (the break's "^C" on row 6, behind the call counter).
 TEST(RealTerminal, ThePromptComesBelowTheScreenHoweverTheRunEnds) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the run in a real terminal is not checked";
   if (!LacksPosixSignals().empty()) GTEST_SKIP() << "needs " << LacksPosixSignals();
@@ -314,8 +313,8 @@ TEST(RealTerminal, ThePromptComesBelowTheScreenHoweverTheRunEnds) {
       dir.Write("WORK/SFUSERS.DAT", dir.Read("WORK/SFUSERS.DAT") + "x");  // a record cut short
     } else {
       // The log through a named pipe: its first calls, then the rest once
-      // the run has read them and the signal has come, so that the run
-      // notices it at a call counter.
+      // the run has counted them, waits for more and has had the signal,
+      // so that its read notices the signal.
       const std::string log = dir.Read("WORK/CALLERS.LOG");
       const std::size_t cut = log.find("\r\n", log.size() / 2) + 2;
       first = log.substr(0, cut);
@@ -329,7 +328,14 @@ TEST(RealTerminal, ThePromptComesBelowTheScreenHoweverTheRunEnds) {
     if (*c.signal != '\0') {
       const bool fed = FeedNamedPipeInTwo(
           dir.path() + "/WORK/CALLERS.LOG", first,
-          [&] { Shell("kill -s " + std::string(c.signal) + " " + dir.Read("pid")); }, rest);
+          [&] {
+            // Taken from the pipe is not yet counted: a signal before the
+            // first call's counter would end the run with none shown.
+            const std::string pid = dir.Read("pid");
+            EXPECT_TRUE(WaitsInACall(std::atoi(pid.c_str()))) << c.name << ": the run never waited for the rest";
+            Shell("kill -s " + std::string(c.signal) + " " + pid);
+          },
+          rest);
       EXPECT_TRUE(fed) << c.name << ": the run did not read the log";
     }
     const TerminalRows rows = pane.WaitFor(c.prompt_row, 1, "PROMPT");
