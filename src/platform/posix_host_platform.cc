@@ -18,14 +18,19 @@ namespace {
 
 volatile std::sig_atomic_t g_break = 0;
 volatile std::sig_atomic_t g_stop = 0;  // the first stop signal that came
+volatile std::sig_atomic_t g_ending = 0;  // a break or a stop has come, taken or not
 
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 
-extern "C" void OnKeyboardBreak(int) { g_break = 1; }
+extern "C" void OnKeyboardBreak(int) {
+  g_break = 1;
+  g_ending = 1;
+}
 
 extern "C" void OnStop(int signal) {
   if (g_stop == 0) g_stop = signal;
   g_break = 1;
+  g_ending = 1;
 }
 
 // Without SA_RESTART: a call that may wait for ever (the open of a named
@@ -141,6 +146,8 @@ class HostPlatform final : public Platform {
 }  // namespace
 
 bool SignalPending() { return g_break != 0 || g_stop != 0; }
+
+bool EndAsked() { return g_ending != 0; }
 
 std::unique_ptr<Platform> NewHostPlatform() { return std::make_unique<HostPlatform>(); }
 

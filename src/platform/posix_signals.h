@@ -10,6 +10,11 @@ namespace orvanta {
 /// that nobody reads, would otherwise wait for ever.
 bool SignalPending();
 
+/// Whether a keyboard break or a stop signal has come in this run, taken
+/// or not: the run is then to end, and an output write no longer waits
+/// for ever on a reader that takes nothing.
+bool EndAsked();
+
 }  // namespace orvanta
 
 #endif  // ORVANTA_PLATFORM_POSIX_SIGNALS_H_

@@ -3,28 +3,23 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
+#include "platform/posix_write.h"
 
 namespace orvanta {
 
-// The write to a pipe whose reader has gone then fails with EPIPE instead
-// of raising SIGPIPE; nothing is caught, and the process ends soon after.
+// Straight to the descriptor, not through stdio, which gives up on a write
+// that a signal cuts short and loses the rest of the line. A write to a
+// pipe whose reader has gone then fails with EPIPE instead of raising
+// SIGPIPE; nothing is caught, and the process ends soon after.
 void WriteStandardOutput(std::string_view text) {
   ::signal(SIGPIPE, SIG_IGN);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  WriteWhole(STDOUT_FILENO, text);
 }
 
-// Unbuffered, as standard error is: straight to its descriptor.
+// Unbuffered, as standard error is.
 void WriteStandardError(std::string_view text) {
   ::signal(SIGPIPE, SIG_IGN);
-  while (!text.empty()) {
-    const ssize_t rc = ::write(STDERR_FILENO, text.data(), text.size());
-    if (rc < 0 && errno == EINTR) continue;
-    if (rc <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(rc));
-  }
+  WriteWhole(STDERR_FILENO, text);
 }
 
 }  // namespace orvanta

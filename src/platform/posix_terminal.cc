@@ -3,11 +3,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix_signals.h"
+#include "platform/posix_write.h"
 #include "platform/terminal.h"
 
 namespace orvanta {
@@ -24,16 +23,8 @@ int TerminalRenderer::LiveRows(int fd) {
   return LiveRowsFor(ws.ws_col, ws.ws_row);
 }
 
-void TerminalRenderer::Send(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t rc = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (rc < 0 && errno == EINTR && !SignalPending()) continue;
-    // A closed terminal is no reason to fail the run; one that a signal
-    // to end it finds waiting gets no more.
-    if (rc <= 0) return;
-    done += static_cast<std::size_t>(rc);
-  }
-}
+// A closed terminal is no reason to fail the run; one that takes nothing
+// once the run is to end gets no more.
+bool TerminalRenderer::Send(const std::string& bytes) { return WriteWhole(fd_, bytes); }
 
 }  // namespace orvanta

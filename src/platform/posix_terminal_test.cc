@@ -1,20 +1,15 @@
 // The size and TERM queries of a POSIX terminal, on pseudo-terminals, and
-// the writing of a screen that goes out in more than one piece.
+// a frame that does not all go out.
 #include <fcntl.h>
-#include <pthread.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -66,59 +61,34 @@ TEST(TerminalRenderer, LiveRowsAskTheTerminalItsSizeAndTermWhetherItCanPlaceTheC
   ::close(fds[1]);
 }
 
-volatile std::sig_atomic_t g_noted = 0;
-extern "C" void NoteSignal(int) { g_noted = 1; }
-
-// A write that a signal cuts short (a pipe full while its reader is slow)
-// has taken only part of the screen: the rest goes out after it, from
-// where the write stopped. The pipe holds 4096 bytes and the screen more.
-TEST(TerminalRenderer, AScreenWrittenInPiecesComesOutWhole) {
-  Screen screen;
-  for (int row = 1; row <= 25; ++row) {
-    screen.GotoXY(1, row);
-    // Three bytes a cell, but for the row's own letter.
-    screen.Write(std::string(1, static_cast<char>('A' + row)) + std::string(78, '\xB1'));
-  }
-  const std::string expected = RenderPlain(screen, TerminalRenderer::kPlainLineEnd);
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  const int capacity = ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
-  if (capacity < 0 || static_cast<std::size_t>(capacity) >= expected.size()) {
-    GTEST_SKIP() << "the pipe cannot be made smaller than the screen";
-  }
-  // A handler without SA_RESTART, so that the signal ends the waiting write
-  // with what it has written.
-  struct sigaction note {}, before {};
-  note.sa_handler = NoteSignal;
-  sigemptyset(&note.sa_mask);
-  ASSERT_EQ(::sigaction(SIGUSR1, &note, &before), 0);
-  g_noted = 0;
-
-  std::string read;
-  const pthread_t writer = ::pthread_self();
-  std::thread reader([&] {
-    int unread = 0;
-    while (::ioctl(ends[0], FIONREAD, &unread) == 0 && unread < capacity) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the writer waits in its write
-    ::pthread_kill(writer, SIGUSR1);
-    // The handler runs as the write comes back, with what it took: only
-    // then is there room for more.
-    while (g_noted == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0) read.append(buffer, static_cast<std::size_t>(n));
-  });
-  {
-    TerminalRenderer renderer(ends[1], 0);
-    renderer.Present(screen, true);
-  }
-  ::close(ends[1]);
-  reader.join();
-  ::close(ends[0]);
-  ::sigaction(SIGUSR1, &before, nullptr);
-  EXPECT_EQ(read, expected);
+// A frame that does not all go out leaves the terminal showing neither
+// screen, perhaps in the middle of a sequence: the next frame ends that
+// sequence and draws the whole screen, not what changed since the cut one.
+// The first frame's write fails (the descriptor is open only to read); the
+// second goes to a file put in its place.
+TEST(TerminalRenderer, AFrameCutShortIsDrawnAfreshNextTime) {
+  Screen first, second;
+  first.Write("first");
+  second.Write("sec");
+  second.Write("ond");  // a version of its own, not taken for the one shown
+  char name[] = "/tmp/orvanta-frame-XXXXXX";
+  const int file = ::mkstemp(name);
+  ASSERT_GE(file, 0);
+  ::unlink(name);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const int terminal = fds[0];  // read only: every write fails
+  TerminalRenderer renderer(terminal, 25);
+  renderer.PresentNow(first);
+  ASSERT_EQ(::dup2(file, terminal), terminal);
+  renderer.PresentNow(second);
+  std::string written(4096, '\0');
+  const ssize_t n = ::pread(file, written.data(), written.size(), 0);
+  written.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  EXPECT_EQ(written, "\x18" + RenderFrame(second, nullptr));
+  ::close(terminal);
+  ::close(fds[1]);
+  ::close(file);
 }
 
 }  // namespace

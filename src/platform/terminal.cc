@@ -127,14 +127,22 @@ void TerminalRenderer::Draw(const Screen& screen, bool final, std::chrono::stead
     cells_->Draw(screen, before, view);
     if (final) cells_->Leave(LowestRowShown(screen, view));
   } else {
-    std::string frame = RenderFrame(screen, before, view);
+    // After a frame cut short, in the middle of a sequence, perhaps: CAN
+    // ends it, and the whole screen is drawn afresh (nothing is known shown).
+    std::string frame = cut_ ? "\x18" : "";
+    frame += RenderFrame(screen, before, view);
     if (final) frame += LeaveScreen(screen, view);
-    Send(frame);
+    cut_ = !Send(frame);
+  }
+  last_frame_ = now;
+  if (cut_) {
+    shown_.reset();
+    shown_version_ = ~std::uint64_t{0};
+    return;
   }
   shown_ = screen;
   shown_view_ = view;
   shown_version_ = screen.Version();
-  last_frame_ = now;
 }
 
 }  // namespace orvanta

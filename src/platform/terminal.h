@@ -87,8 +87,9 @@ class TerminalRenderer {
 
  private:
   // The size query and the writing are the platform's own
-  // (posix_terminal.cc, win32_terminal.cc); the drawing is shared.
-  void Send(const std::string& bytes);
+  // (posix_terminal.cc, win32_terminal.cc); the drawing is shared. False
+  // when not all of `bytes` went out.
+  bool Send(const std::string& bytes);
   void Draw(const Screen& screen, bool final, std::chrono::steady_clock::time_point now);
 
   int fd_;
@@ -98,6 +99,7 @@ class TerminalRenderer {
   ScreenView shown_view_;
   std::uint64_t shown_version_ = ~std::uint64_t{0};
   std::chrono::steady_clock::time_point last_frame_{};
+  bool cut_ = false;  // the last frame went out in part: the terminal shows neither
 };
 
 }  // namespace orvanta

@@ -32,21 +32,22 @@ int TerminalRenderer::LiveRows(int fd) {
 
 // UTF-8 to a pipe or a file; the console's own characters to a console,
 // the final screen's plain rows and the VT frames alike.
-void TerminalRenderer::Send(const std::string& bytes) {
+bool TerminalRenderer::Send(const std::string& bytes) {
   const HANDLE out = HandleOf(fd_);
   DWORD mode = 0;
   if (::GetConsoleMode(out, &mode)) {
     WriteConsoleText(out, bytes);
-    return;
+    return true;
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
     const DWORD n = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
     DWORD written = 0;
     // A closed console or pipe is no reason to fail the run.
-    if (!::WriteFile(out, bytes.data() + done, n, &written, nullptr) || written == 0) return;
+    if (!::WriteFile(out, bytes.data() + done, n, &written, nullptr) || written == 0) return false;
     done += written;
   }
+  return true;
 }
 
 }  // namespace orvanta
