@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -115,6 +116,48 @@ TEST_P(NamedPipeInputs, ASignalEndsTheRunWhereItWaits) {
 
 INSTANTIATE_TEST_SUITE_P(EachInput, NamedPipeInputs, ::testing::ValuesIn(kInputs),
                          [](const ::testing::TestParamInfo<PipedInput>& info) { return info.param.shown; });
+
+// Whether process `pid` (a child) ends within `seconds`, left unreaped.
+bool EndsWithin(std::intptr_t pid, int seconds) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A stop ends the run even where its screen goes to a full pipe that
+// nobody reads: no second signal comes to end the write of the final
+// screen, whether the stop came while the run waited in an input's open or
+// in that write itself. As timeout -k 10 would, the test kills a run that
+// has not ended 10 seconds after the stop (137).
+TEST(NamedPipeInputs, AStopEndsTheRunWhoseOutputNobodyReads) {
+  if (!LacksPosixSignals().empty()) GTEST_SKIP() << "needs " << LacksPosixSignals();
+  const struct {
+    const char* piped;  // the input that is a named pipe with no writer, if any
+    const char* waits;  // where the run waits
+  } cases[] = {{"KELVARO.CFG", "in the configuration's open"}, {nullptr, "in the final screen's write"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    LayOutSample(dir);
+    if (c.piped != nullptr) {
+      std::filesystem::remove(dir.path() + "/" + c.piped);
+      ASSERT_TRUE(MakeNamedPipe(dir.path() + "/" + c.piped)) << c.waits;
+    }
+    RunningProgram run(dir.path(), RunningProgram::Output::kFullPipe);
+    const bool waits = WaitsInACall(run.Process());
+    run.Signal(SIGTERM);
+    const bool ended = EndsWithin(run.Process(), 10);
+    if (!ended) run.Kill();
+    const ProgramResult result = run.Wait();
+    EXPECT_TRUE(waits) << c.waits << ": the run never waited";
+    EXPECT_TRUE(ended) << c.waits << ": still waiting 10 seconds after the stop";
+    EXPECT_EQ(result.status, 128 + SIGTERM) << c.waits;
+  }
+}
 
 }  // namespace
 }  // namespace orvanta::testing
