@@ -118,9 +118,6 @@ bool FeedNamedPipeInTwo(const std::string& path, const std::string& first, const
                         const std::string& rest);
 /// Makes a named pipe at `path`; false where there are none.
 bool MakeNamedPipe(const std::string& path);
-/// Opens the named pipe at `path` to read, which lets a run that writes to
-/// it go on, and reads it to its end.
-std::string DrainNamedPipe(const std::string& path);
 /// Opens the named pipe at `path` to write once a run has opened it to
 /// read (waiting up to 20 seconds), calls `opened`, writes `contents` and
 /// closes it; what a run that has ended meanwhile does not take is

@@ -201,16 +201,6 @@ std::string SignalName(int signal) { return ::strsignal(signal); }
 
 bool MakeNamedPipe(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 
-std::string DrainNamedPipe(const std::string& path) {
-  std::string contents;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) contents.append(buffer, static_cast<std::size_t>(n));
-  if (fd >= 0) ::close(fd);
-  return contents;
-}
-
 namespace {
 
 // The pipe at `path` opened to write once the program has opened it to

@@ -156,7 +156,6 @@ std::string SignalName(int signal) { return "signal " + std::to_string(signal); 
 
 bool MakeNamedPipe(const std::string&) { return false; }
 bool WaitsInACall(std::intptr_t) { return false; }
-std::string DrainNamedPipe(const std::string&) { return ""; }
 bool FeedNamedPipe(const std::string&, const std::string&, const std::function<void()>&) { return false; }
 bool FeedNamedPipeInTwo(const std::string&, const std::string&, const std::function<void()>&, const std::string&) {
   return false;
