@@ -129,17 +129,22 @@ bool EndsWithin(std::intptr_t pid, int seconds) {
   return false;
 }
 
-// A stop ends the run even where its screen goes to a full pipe that
-// nobody reads: no second signal comes to end the write of the final
-// screen, whether the stop came while the run waited in an input's open or
-// in that write itself. As timeout -k 10 would, the test kills a run that
-// has not ended 10 seconds after the stop (137).
+// A stop or a break ends the run even where its screen goes to a full pipe
+// that nobody reads: no second signal comes to end the write of the final
+// screen, whether the signal came while the run waited in an input's open
+// or in that write itself. As timeout -k 10 would, the test kills a run
+// that has not ended 10 seconds after the signal (137).
 TEST(NamedPipeInputs, AStopEndsTheRunWhoseOutputNobodyReads) {
   if (!LacksPosixSignals().empty()) GTEST_SKIP() << "needs " << LacksPosixSignals();
   const struct {
     const char* piped;  // the input that is a named pipe with no writer, if any
+    Ending ending;
     const char* waits;  // where the run waits
-  } cases[] = {{"KELVARO.CFG", "in the configuration's open"}, {nullptr, "in the final screen's write"}};
+  } cases[] = {
+      {"KELVARO.CFG", {SIGTERM, 128 + SIGTERM}, "in the configuration's open"},
+      {"KELVARO.CFG", {SIGINT, 255}, "in the configuration's open, broken off"},
+      {nullptr, {SIGTERM, 128 + SIGTERM}, "in the final screen's write"},
+  };
   for (const auto& c : cases) {
     TempDir dir;
     LayOutSample(dir);
@@ -149,13 +154,13 @@ TEST(NamedPipeInputs, AStopEndsTheRunWhoseOutputNobodyReads) {
     }
     RunningProgram run(dir.path(), RunningProgram::Output::kFullPipe);
     const bool waits = WaitsInACall(run.Process());
-    run.Signal(SIGTERM);
+    run.Signal(c.ending.signal);
     const bool ended = EndsWithin(run.Process(), 10);
     if (!ended) run.Kill();
     const ProgramResult result = run.Wait();
     EXPECT_TRUE(waits) << c.waits << ": the run never waited";
-    EXPECT_TRUE(ended) << c.waits << ": still waiting 10 seconds after the stop";
-    EXPECT_EQ(result.status, 128 + SIGTERM) << c.waits;
+    EXPECT_TRUE(ended) << c.waits << ": still waiting 10 seconds after the signal";
+    EXPECT_EQ(result.status, c.ending.status) << c.waits;
   }
 }
 

@@ -16,9 +16,11 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/standard_output.h"
 #include "platform/terminal.h"
@@ -136,6 +138,32 @@ TEST(WriteWhole, ADescriptorThatCannotBeWrittenFailsAtOnce) {
   ::signal(SIGPIPE, before);
   ::close(ends[1]);
   EXPECT_FALSE(WriteWhole(ends[1], "x")) << "closed";
+}
+
+// Once a break has come, a line for standard error that a full pipe nobody
+// reads cannot take is left, rather than holding the run for ever. The
+// break stays known to this test's process (it is the run's own flag).
+TEST(WriteWhole, OnceABreakHasComeAnOutputThatTakesNothingIsLeft) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  const std::string fill(4096, 'x');
+  while (::write(ends[1], fill.data(), fill.size()) > 0) {
+  }
+  ::fcntl(ends[1], F_SETFL, 0);
+  const std::unique_ptr<Platform> platform = NewHostPlatform();
+  ::raise(SIGINT);
+  ASSERT_TRUE(platform->TakeBreak());
+  std::atomic<bool> done = false;
+  std::thread writer([&] {
+    WithStandard(STDERR_FILENO, ends[1], [] { WriteStandardError("orvanta: stopped by signal 2\n"); });
+    done = true;
+  });
+  for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(done) << "still waiting 10 seconds after the break";
+  ::close(ends[0]);  // a write still waiting fails now
+  writer.join();
+  ::close(ends[1]);
 }
 
 }  // namespace
