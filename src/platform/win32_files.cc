@@ -22,27 +22,29 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 FileStatus LastError(std::string_view path) { return StatusFromWin32(::GetLastError(), path); }
 
-// An open handle of the file `path` names, closed once: by Close, or when
-// it goes.
+// An open handle of the file `path` names, whose calls go through
+// `calls`, closed once: by Close, or when it goes.
 class Handle {
  public:
-  explicit Handle(HANDLE handle, std::string path = {}) : handle_(handle), path_(std::move(path)) {}
+  Handle(Win32FileCalls& calls, HANDLE handle, std::string path = {})
+      : calls_(calls), handle_(handle), path_(std::move(path)) {}
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
   ~Handle() { Close().Ignore(kDroppedUnclosed); }
 
   HANDLE get() const { return handle_; }
   const std::string& path() const { return path_; }
+  Win32FileCalls& calls() const { return calls_; }
   /// Gives the handle up to the caller, who closes it.
   HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
   FileStatus Close() {
     if (handle_ == INVALID_HANDLE_VALUE) return dos::kOk;
-    const BOOL ok = ::CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-    return ok ? dos::kOk : LastError(path_);
+    const DWORD err = calls_.Close(std::exchange(handle_, INVALID_HANDLE_VALUE));
+    return err == ERROR_SUCCESS ? dos::kOk : StatusFromWin32(err, path_);
   }
 
  private:
+  Win32FileCalls& calls_;
   HANDLE handle_;
   std::string path_;
 };
@@ -67,8 +69,8 @@ FileStatus ReadHandle(const Handle& file, std::int64_t offset, char* buffer, std
   }
   DWORD read = 0;
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
-  if (!::ReadFile(file.get(), buffer, want, &read, offset >= 0 ? &at : nullptr)) {
-    const DWORD err = ::GetLastError();
+  if (const DWORD err = file.calls().Read(file.get(), buffer, want, &read, offset >= 0 ? &at : nullptr);
+      err != ERROR_SUCCESS) {
     if (err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE) return dos::kOk;
     return StatusFromWin32(err, file.path());
   }
@@ -88,7 +90,8 @@ FileStatus SizeOf(const Handle& file, std::int64_t* bytes) {
 // one handle one at a time, each at its own place.
 class Win32SequentialFile final : public SequentialFile, public RangedFile {
  public:
-  Win32SequentialFile(HANDLE handle, std::string path) : handle_(handle, std::move(path)) {}
+  Win32SequentialFile(Win32FileCalls& calls, HANDLE handle, std::string path)
+      : handle_(calls, handle, std::move(path)) {}
   FileStatus Read(char* buffer, std::size_t n, std::size_t* got) override {
     return ReadHandle(handle_, -1, buffer, n, got);
   }
@@ -107,7 +110,8 @@ class Win32SequentialFile final : public SequentialFile, public RangedFile {
 
 class Win32RecordFile final : public ReadAheadRecordFile {
  public:
-  Win32RecordFile(HANDLE handle, std::string path) : name_(Cp437ToUtf8(path)), handle_(handle, std::move(path)) {}
+  Win32RecordFile(Win32FileCalls& calls, HANDLE handle, std::string path)
+      : name_(Cp437ToUtf8(path)), handle_(calls, handle, std::move(path)) {}
 
   FileStatus Size(std::int64_t* bytes) override { return SizeOf(handle_, bytes); }
 
@@ -125,15 +129,16 @@ class Win32RecordFile final : public ReadAheadRecordFile {
 
 class Win32WritableFile final : public WritableFile {
  public:
-  Win32WritableFile(HANDLE handle, std::string path) : handle_(handle, std::move(path)) {}
+  Win32WritableFile(Win32FileCalls& calls, HANDLE handle, std::string path)
+      : handle_(calls, handle, std::move(path)) {}
 
   // A full disk, like any failed or partial write, is 101.
   FileStatus Append(std::string_view data) override {
     while (!data.empty()) {
       const DWORD n = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
       DWORD written = 0;
-      if (!::WriteFile(handle_.get(), data.data(), n, &written, nullptr)) {
-        return WriteFailure(::GetLastError(), handle_.path());
+      if (const DWORD err = handle_.calls().Write(handle_.get(), data.data(), n, &written); err != ERROR_SUCCESS) {
+        return WriteFailure(err, handle_.path());
       }
       if (written == 0) return WriteFailure(ERROR_SUCCESS, handle_.path());
       data.remove_prefix(written);
@@ -142,7 +147,8 @@ class Win32WritableFile final : public WritableFile {
   }
 
   FileStatus Sync() override {
-    return ::FlushFileBuffers(handle_.get()) ? dos::kOk : WriteFailure(::GetLastError(), handle_.path());
+    const DWORD err = handle_.calls().Flush(handle_.get());
+    return err == ERROR_SUCCESS ? dos::kOk : WriteFailure(err, handle_.path());
   }
 
   FileStatus Close() override { return handle_.Close(); }
@@ -185,6 +191,18 @@ DWORD Win32FileCalls::Describe(HANDLE file, DWORD* type, DWORD* attributes) {
   return ERROR_SUCCESS;
 }
 
+DWORD Win32FileCalls::Read(HANDLE file, void* buffer, DWORD size, DWORD* read, OVERLAPPED* at) {
+  return ::ReadFile(file, buffer, size, read, at) ? ERROR_SUCCESS : ::GetLastError();
+}
+
+DWORD Win32FileCalls::Write(HANDLE file, const void* data, DWORD size, DWORD* written) {
+  return ::WriteFile(file, data, size, written, nullptr) ? ERROR_SUCCESS : ::GetLastError();
+}
+
+DWORD Win32FileCalls::Flush(HANDLE file) { return ::FlushFileBuffers(file) ? ERROR_SUCCESS : ::GetLastError(); }
+
+DWORD Win32FileCalls::Close(HANDLE file) { return ::CloseHandle(file) ? ERROR_SUCCESS : ::GetLastError(); }
+
 void Win32FileCalls::Pause(DWORD milliseconds) { ::Sleep(milliseconds); }
 
 namespace {
@@ -221,7 +239,7 @@ FileStatus WaitUntilReplaceable(Win32FileCalls& calls, const std::wstring& targe
     HANDLE file;
     const DWORD err = calls.Open(target, DELETE, kShareAll, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, &file);
     if (err == ERROR_SUCCESS) {
-      ::CloseHandle(file);
+      calls.Close(file);
       return dos::kOk;
     }
     // Anything else is for the rename itself to report.
@@ -250,7 +268,7 @@ DWORD RenameByHandle(Win32FileCalls& calls, HANDLE file, const std::wstring& to)
 // releases it.
 class Win32FileLock final : public FileLock {
  public:
-  explicit Win32FileLock(HANDLE handle) : handle_(handle) {}
+  Win32FileLock(Win32FileCalls& calls, HANDLE handle) : handle_(calls, handle) {}
 
  private:
   Handle handle_;
@@ -315,7 +333,7 @@ class Win32Calls {
     constexpr DWORD kItself = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
     if (FileStatus err = Open(file, access, disposition, handle, kItself); !err.ok()) return err;
     if (IsRegular(calls_, *handle)) return dos::kOk;
-    ::CloseHandle(*handle);
+    calls_.Close(*handle);
     *handle = INVALID_HANDLE_VALUE;
     return StatusFromWin32(kNotRegularFile, file.shown);
   }
@@ -325,7 +343,7 @@ class Win32Calls {
     const FileStatus err = regular_only ? OpenRegular(file, GENERIC_READ, OPEN_EXISTING, &handle)
                                         : Open(file, GENERIC_READ, OPEN_EXISTING, &handle);
     if (!err.ok()) return err;
-    *opened = std::make_unique<Win32SequentialFile>(handle, file.shown);
+    *opened = std::make_unique<Win32SequentialFile>(calls_, handle, file.shown);
     return dos::kOk;
   }
 
@@ -338,7 +356,7 @@ class Win32Calls {
     // rather than follow it; a name that is a device's is refused.
     HANDLE handle;
     if (FileStatus err = OpenRegular(file, GENERIC_WRITE, CREATE_NEW, &handle); !err.ok()) return err;
-    *created = std::make_unique<Win32WritableFile>(handle, file.shown);
+    *created = std::make_unique<Win32WritableFile>(calls_, handle, file.shown);
     return dos::kOk;
   }
 
@@ -365,7 +383,7 @@ class Win32Calls {
       HANDLE opened;
       if (FileStatus err = OpenRegular(from, DELETE | SYNCHRONIZE, OPEN_EXISTING, &opened); !err.ok()) return err;
       {
-        const Handle file(opened);
+        const Handle file(calls_, opened);
         if (!full_to.empty() && RenameByHandle(calls_, file.get(), full_to) == ERROR_SUCCESS) return dos::kOk;
       }
       const DWORD err = calls_.Move(from.wide, to.wide, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -382,11 +400,11 @@ class Win32Calls {
   FileStatus Link(const Where& from, const Where& to) {
     HANDLE opened;
     if (FileStatus err = OpenRegular(from, FILE_READ_ATTRIBUTES, OPEN_EXISTING, &opened); !err.ok()) return err;
-    Handle source(opened);
+    Handle source(calls_, opened);
     if (!::CreateHardLinkW(to.wide.c_str(), from.wide.c_str(), nullptr)) return LastError(to.shown);
     HANDLE made;
     if (Open(to, FILE_READ_ATTRIBUTES, OPEN_EXISTING, &made, FILE_FLAG_OPEN_REPARSE_POINT).ok()) {
-      Handle second(made);
+      Handle second(calls_, made);
       if (SameFile(source.get(), second.get())) return dos::kOk;
     }
     ::DeleteFileW(to.wide.c_str());
@@ -417,14 +435,14 @@ class Win32Calls {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNotRegular) != 0) return false;
     HANDLE handle;
     if (!OpenRegular(file, FILE_READ_ATTRIBUTES, OPEN_EXISTING, &handle).ok()) return false;
-    ::CloseHandle(handle);
+    calls_.Close(handle);
     return true;
   }
 
   FileStatus TryLock(const Where& file, std::unique_ptr<FileLock>* lock) {
     HANDLE handle;
     if (FileStatus err = OpenLockFile(file, &handle); !err.ok()) return err;
-    auto held = std::make_unique<Win32FileLock>(handle);
+    auto held = std::make_unique<Win32FileLock>(calls_, handle);
     // Every byte a lock can name: a run that locked fewer, or none, would
     // hold off no other.
     OVERLAPPED from_the_start{};
@@ -479,7 +497,7 @@ std::wstring UsualForm(std::wstring path) {
 class Win32Folder final : public Folder {
  public:
   Win32Folder(Win32FileCalls& calls, HANDLE held, std::string shown, std::wstring found)
-      : calls_(calls), held_(held), shown_(std::move(shown)), found_(std::move(found)) {}
+      : calls_(calls), held_(calls, held), shown_(std::move(shown)), found_(std::move(found)) {}
 
   FileStatus OpenSequential(const std::string& name, std::unique_ptr<SequentialFile>* file) override {
     return calls_.OpenSequential(In(name), /*regular_only=*/true, file);
@@ -526,7 +544,7 @@ class Win32FileSystem final : public FileSystem {
     // Read only, sharing reads and writes: a node that holds the user file
     // open against other writers does not keep the run out.
     if (FileStatus err = calls_.Open(At(path), GENERIC_READ, OPEN_EXISTING, &handle); !err.ok()) return err;
-    *file = std::make_unique<Win32RecordFile>(handle, path);
+    *file = std::make_unique<Win32RecordFile>(calls_.calls(), handle, path);
     return dos::kOk;
   }
 
@@ -572,7 +590,7 @@ class Win32FileSystem final : public FileSystem {
     if (err == ERROR_ACCESS_DENIED) err = OpenFolder(wide, FILE_READ_ATTRIBUTES, &handle);
     if (err == ERROR_FILE_NOT_FOUND) err = ERROR_PATH_NOT_FOUND;
     if (err != ERROR_SUCCESS) return StatusFromWin32(err, path);
-    Handle held(handle);
+    Handle held(calls_.calls(), handle);
     DWORD type = FILE_TYPE_UNKNOWN, attributes = 0;
     if (calls_.calls().Describe(handle, &type, &attributes) != ERROR_SUCCESS ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {

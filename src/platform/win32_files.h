@@ -16,11 +16,12 @@ namespace orvanta {
 /// without regard to case by the file system itself.
 std::unique_ptr<FileSystem> NewWin32FileSystem();
 
-/// The system calls that open, replace and lock files, behind one seam so
-/// that a test can see each call's arguments as the system would get them
-/// and fail the call: wine refuses the rename by handle and shows no lock's
-/// range as Windows has it, so what those calls are given is checked here
-/// rather than by what they do. Each is the call of that name, with no
+/// The system calls that open, read, write, replace and lock files, behind
+/// one seam so that a test can see each call's arguments as the system
+/// would get them and fail the call: wine refuses the rename by handle and
+/// shows no lock's range as Windows has it, so what those calls are given
+/// is checked here rather than by what they do, and no disk of a test's
+/// fills up or fails to flush. Each is the call of that name, with no
 /// security attributes, template file or event, and gives the Win32 error
 /// code, 0 for success.
 class Win32FileCalls {
@@ -42,6 +43,16 @@ class Win32FileCalls {
   /// attributes of GetFileInformationByHandleEx's FileAttributeTagInfo in
   /// `*attributes`.
   virtual DWORD Describe(HANDLE file, DWORD* type, DWORD* attributes);
+  /// ReadFile of up to `size` bytes, at `at`'s offset when it is given;
+  /// `*read` is how many came.
+  virtual DWORD Read(HANDLE file, void* buffer, DWORD size, DWORD* read, OVERLAPPED* at);
+  /// WriteFile of `size` bytes where the file stands; `*written` is how
+  /// many it took.
+  virtual DWORD Write(HANDLE file, const void* data, DWORD size, DWORD* written);
+  /// FlushFileBuffers.
+  virtual DWORD Flush(HANDLE file);
+  /// CloseHandle.
+  virtual DWORD Close(HANDLE file);
   /// Sleep.
   virtual void Pause(DWORD milliseconds);
 };
@@ -50,8 +61,8 @@ class Win32FileCalls {
 /// cross compiler's headers hide behind a Windows version they never reach.
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
-/// The same file system, replacing and locking files through `calls`, which must
-/// outlive it.
+/// The same file system, making its calls on files through `calls`, which
+/// must outlive it.
 std::unique_ptr<FileSystem> NewWin32FileSystem(Win32FileCalls* calls);
 
 /// A path's code page 437 bytes as the UTF-16 name the file API takes.

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/win32_dos_error.h"
@@ -283,7 +284,8 @@ TEST(Win32Files, ATargetThatANodeKeepsOpenIsNotReplaceable) {
 }
 
 // Records what opening, replacing and locking a file hand the system, and
-// fails the calls it is told to; the others go through to the system.
+// fails the calls it is told to, reads, writes and closes among them; the
+// others go through to the system.
 class RecordingFileCalls final : public Win32FileCalls {
  public:
   struct OpenCall {
@@ -304,6 +306,11 @@ class RecordingFileCalls final : public Win32FileCalls {
     DWORD flags, length_low, length_high, offset_low, offset_high;
     HANDLE event;
   };
+  // A write that takes at most `most` bytes, or none when it fails so.
+  struct WriteAnswer {
+    DWORD most;
+    unsigned long error;
+  };
 
   // Wine refuses the rename by handle, so where it is to succeed it is
   // done as Windows 10 would, by the move it stands for.
@@ -312,6 +319,10 @@ class RecordingFileCalls final : public Win32FileCalls {
   unsigned long lock_error = 0;           // every lock fails so; 0 goes to the system
   std::wstring shown_as_link;             // a handle opened on this path is described as a reparse point
   std::function<void(const std::wstring&)> on_describe;  // told the path of each handle described
+  std::vector<WriteAnswer> write_answers;  // the first writes answer so, in turn
+  unsigned long flush_error = 0;          // every flush fails so; 0 goes to the system
+  unsigned long next_read_error = 0;      // the next read fails so, once, reading nothing
+  unsigned long next_close_error = 0;     // the next close fails so, once, the handle closed all the same
   std::vector<std::wstring> calls;        // renames, moves, pauses and locks in turn
   std::vector<OpenCall> opens;
   std::vector<RenameCall> renames;
@@ -345,6 +356,24 @@ class RecordingFileCalls final : public Win32FileCalls {
     return Win32FileCalls::Move(from, to, flags);
   }
   void Pause(DWORD milliseconds) override { calls.push_back(L"pause " + std::to_wstring(milliseconds)); }
+  DWORD Read(HANDLE file, void* buffer, DWORD size, DWORD* read, OVERLAPPED* at) override {
+    *read = 0;
+    if (const DWORD err = std::exchange(next_read_error, 0); err != 0) return err;
+    return Win32FileCalls::Read(file, buffer, size, read, at);
+  }
+  DWORD Write(HANDLE file, const void* data, DWORD size, DWORD* written) override {
+    if (writes_ == write_answers.size()) return Win32FileCalls::Write(file, data, size, written);
+    const WriteAnswer answer = write_answers[writes_++];
+    *written = 0;
+    if (answer.error != 0) return answer.error;
+    return Win32FileCalls::Write(file, data, std::min(size, answer.most), written);
+  }
+  DWORD Flush(HANDLE file) override { return flush_error != 0 ? flush_error : Win32FileCalls::Flush(file); }
+  DWORD Close(HANDLE file) override {
+    const DWORD closed = Win32FileCalls::Close(file);
+    const DWORD err = std::exchange(next_close_error, 0);
+    return err != 0 ? err : closed;
+  }
   DWORD Attributes(const std::wstring& path) override {
     const DWORD attributes = Win32FileCalls::Attributes(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || path != shown_as_link) return attributes;
@@ -376,7 +405,146 @@ class RecordingFileCalls final : public Win32FileCalls {
   }
 
   std::size_t moves_ = 0;
+  std::size_t writes_ = 0;
 };
+
+// A write is done only when the file holds every byte of it: the system
+// may take a write in parts, and one that takes nothing, or fails for
+// whatever cause, is a failed write (101) with that cause beside it, never
+// a shorter file that passes for a whole bulletin.
+TEST(Win32Files, AWriteIsWholeOrAFailedWrite) {
+  const std::string bulletin = "Velmor BBS\r\n#1 #26\r\n";
+  const struct {
+    const char* name;
+    std::vector<RecordingFileCalls::WriteAnswer> answers;
+    int status;
+    unsigned long cause;
+  } cases[] = {
+      {"at once", {}, dos::kOk, 0},
+      {"in parts", {{5, 0}, {1, 0}, {7, 0}}, dos::kOk, 0},
+      {"nothing taken", {{0, 0}}, dos::kDiskWrite, 0},
+      {"a part, then nothing", {{5, 0}, {0, 0}}, dos::kDiskWrite, 0},
+      {"a full disk", {{0, ERROR_DISK_FULL}}, dos::kDiskWrite, ERROR_DISK_FULL},
+      {"a part, then a full disk", {{5, 0}, {0, ERROR_HANDLE_DISK_FULL}}, dos::kDiskWrite, ERROR_HANDLE_DISK_FULL},
+      {"a share that went away", {{0, ERROR_NETNAME_DELETED}}, dos::kDiskWrite, ERROR_NETNAME_DELETED},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    RecordingFileCalls calls;
+    calls.write_answers = c.answers;
+    auto files = NewWin32FileSystem(&calls);
+    std::unique_ptr<WritableFile> out;
+    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk) << c.name;
+    const FileStatus written = out->Append(bulletin);
+    EXPECT_EQ(written, c.status) << c.name;
+    EXPECT_EQ(written.system_code(), static_cast<int>(c.cause)) << c.name;
+    EXPECT_EQ(out->Close(), dos::kOk) << c.name;
+    if (written.ok()) {
+      EXPECT_EQ(dir.Read(L"BULLET1.BB$"), bulletin) << c.name;
+    }
+  }
+}
+
+// A file whose bytes the system could not flush to the disk is a failed
+// write, whatever the cause: it must not take the place of the last one.
+TEST(Win32Files, AFileThatDoesNotFlushIsAFailedWrite) {
+  for (const unsigned long err : {ERROR_SUCCESS, ERROR_DISK_FULL, ERROR_IO_DEVICE, ERROR_NETNAME_DELETED}) {
+    ScratchDir dir;
+    RecordingFileCalls calls;
+    calls.flush_error = err;
+    auto files = NewWin32FileSystem(&calls);
+    std::unique_ptr<WritableFile> out;
+    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk) << err;
+    ASSERT_EQ(out->Append("new"), dos::kOk) << err;
+    const FileStatus synced = out->Sync();
+    EXPECT_EQ(synced, err == ERROR_SUCCESS ? dos::kOk : dos::kDiskWrite) << err;
+    EXPECT_EQ(synced.system_code(), static_cast<int>(err)) << err;
+    EXPECT_EQ(out->Close(), dos::kOk) << err;
+  }
+}
+
+// What ReadFile's failures mean to each reader of the run: the end of the
+// file (a pipe whose writer has closed its end, a read at or past the end)
+// is a read of nothing; anything else is a failure with its DOS number.
+TEST(Win32Files, EachReadAnswerIsTheEndOrAFailure) {
+  const struct {
+    const char* name;
+    unsigned long answer;
+    int status;
+  } answers[] = {
+      {"a pipe whose writer has gone", ERROR_BROKEN_PIPE, dos::kOk},
+      {"the end of the file", ERROR_HANDLE_EOF, dos::kOk},
+      {"a range a node has locked", ERROR_LOCK_VIOLATION, dos::kLockViolation},
+      {"a share that went away", ERROR_NETNAME_DELETED, dos::kAccessDenied},
+      {"refused", ERROR_ACCESS_DENIED, dos::kAccessDenied},
+  };
+  ScratchDir dir;
+  dir.Write(L"CALLERS.LOG", "log");
+  dir.Write(L"SFUSERS.DAT", "0123456789");
+  RecordingFileCalls calls;
+  auto files = NewWin32FileSystem(&calls);
+  std::unique_ptr<SequentialFile> text;
+  std::unique_ptr<RecordFile> records;
+  ASSERT_EQ(files->OpenSequential(dir / "CALLERS.LOG", NameMatch::kExact, &text), dos::kOk);
+  ASSERT_NE(text->Ranged(), nullptr);
+  ASSERT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kExact, &records), dos::kOk);
+  char buffer[16];
+  const struct {
+    const char* what;
+    std::function<FileStatus(std::size_t*)> read;
+  } readers[] = {
+      {"the callers log, in turn", [&](std::size_t* got) { return text->Read(buffer, sizeof buffer, got); }},
+      {"the callers log, at a place",
+       [&](std::size_t* got) { return text->Ranged()->ReadAt(0, buffer, sizeof buffer, got); }},
+      {"the user file", [&](std::size_t* got) { return ReadAt(*records, 0, buffer, sizeof buffer, got); }},
+  };
+  for (const auto& a : answers) {
+    for (const auto& r : readers) {
+      calls.next_read_error = a.answer;
+      std::size_t got = 99;
+      const FileStatus read = r.read(&got);
+      EXPECT_EQ(read, a.status) << a.name << ": " << r.what;
+      EXPECT_EQ(read.system_code(), a.status == dos::kOk ? 0 : static_cast<int>(a.answer)) << a.name << ": " << r.what;
+      EXPECT_EQ(got, 0u) << a.name << ": " << r.what;
+    }
+  }
+  EXPECT_EQ(text->Close(), dos::kOk);
+  EXPECT_EQ(records->Close(), dos::kOk);
+}
+
+// A close that fails is reported, for every kind of file the run opens:
+// for a file written, it may be the last word on whether its bytes stay.
+TEST(Win32Files, AFailedCloseIsReported) {
+  for (const unsigned long err : {ERROR_NETNAME_DELETED, ERROR_DISK_FULL}) {
+    ScratchDir dir;
+    dir.Write(L"CALLERS.LOG", "log");
+    dir.Write(L"SFUSERS.DAT", "0123456789");
+    RecordingFileCalls calls;
+    auto files = NewWin32FileSystem(&calls);
+    std::unique_ptr<SequentialFile> text;
+    std::unique_ptr<RecordFile> records;
+    std::unique_ptr<WritableFile> out;
+    ASSERT_EQ(files->OpenSequential(dir / "CALLERS.LOG", NameMatch::kExact, &text), dos::kOk);
+    ASSERT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kExact, &records), dos::kOk);
+    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk);
+    ASSERT_EQ(out->Append("new"), dos::kOk);
+    const struct {
+      const char* what;
+      std::function<FileStatus()> close;
+    } closes[] = {
+        {"the callers log", [&] { return text->Close(); }},
+        {"the user file", [&] { return records->Close(); }},
+        {"a new display file", [&] { return out->Close(); }},
+    };
+    for (const auto& c : closes) {
+      calls.next_close_error = err;
+      const FileStatus closed = c.close();
+      EXPECT_EQ(closed, DosErrorFromWin32(err)) << err << ": " << c.what;
+      EXPECT_EQ(closed.system_code(), static_cast<int>(err)) << err << ": " << c.what;
+      EXPECT_EQ(c.close(), dos::kOk) << err << ": " << c.what << " is closed once";
+    }
+  }
+}
 
 // Under wine the scratch folder is a Linux folder, where another account
 // of the board's group may put what no Windows folder holds: a FIFO, or a
