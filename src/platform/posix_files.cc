@@ -66,6 +66,32 @@ int PosixFileCalls::ChangeMode(int fd, mode_t mode) { return ::fchmod(fd, mode) 
 
 namespace {
 
+// What a call that gives a count of bytes, or -1, gives as an errno.
+int CountOf(ssize_t rc, std::size_t* count) {
+  *count = rc > 0 ? static_cast<std::size_t>(rc) : 0;
+  return rc >= 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int PosixFileCalls::Read(int fd, void* buffer, std::size_t n, std::size_t* got) {
+  return CountOf(::read(fd, buffer, n), got);
+}
+
+int PosixFileCalls::ReadAt(int fd, void* buffer, std::size_t n, off_t offset, std::size_t* got) {
+  return CountOf(::pread(fd, buffer, n, offset), got);
+}
+
+int PosixFileCalls::Write(int fd, const void* data, std::size_t n, std::size_t* written) {
+  return CountOf(::write(fd, data, n), written);
+}
+
+// Linux closes the descriptor even when close is broken off, so it is
+// never tried again.
+int PosixFileCalls::Close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+
+namespace {
+
 // A folder that may be written but not read still opens, to work in but
 // not to list or sync.
 #ifdef O_PATH
@@ -159,25 +185,26 @@ std::string OnDisk(const std::string& dos_path, CaseNotices& notices, NameMatch 
   return FindPath(NativePath(dos_path), match, notices);
 }
 
-// An open descriptor of the file `path` names on disk, closed once: by
-// Close, or when it goes.
+// An open descriptor of the file `path` names on disk, whose calls go
+// through `calls`, closed once: by Close, or when it goes.
 class Descriptor {
  public:
-  explicit Descriptor(int fd, std::string path = {}) : fd_(fd), path_(std::move(path)) {}
+  Descriptor(PosixFileCalls& calls, int fd, std::string path = {}) : calls_(calls), fd_(fd), path_(std::move(path)) {}
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() { Close().Ignore(kDroppedUnclosed); }
 
   int get() const { return fd_; }
   const std::string& path() const { return path_; }
+  PosixFileCalls& calls() const { return calls_; }
   FileStatus Close() {
     if (fd_ < 0) return dos::kOk;
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? dos::kOk : StatusFromErrno(errno, path_);
+    const int err = calls_.Close(std::exchange(fd_, -1));
+    return err == 0 ? dos::kOk : StatusFromErrno(err, path_);
   }
 
  private:
+  PosixFileCalls& calls_;
   int fd_;
   std::string path_;
 };
@@ -214,29 +241,21 @@ FileStatus SizeOf(const Descriptor& fd, std::int64_t* bytes) {
 // Up to `n` bytes at `offset`, which pread takes from any thread without
 // moving the place that read goes on from.
 FileStatus ReadAtOffset(const Descriptor& fd, std::int64_t offset, char* buffer, std::size_t n, std::size_t* got) {
-  *got = 0;
   for (;;) {
-    const ssize_t rc = ::pread(fd.get(), buffer, n, offset);
-    if (rc >= 0) {
-      *got = static_cast<std::size_t>(rc);
-      return dos::kOk;
-    }
-    if (errno != EINTR || SignalPending()) return StatusFromErrno(errno, fd.path());
+    const int err = fd.calls().ReadAt(fd.get(), buffer, n, static_cast<off_t>(offset), got);
+    if (err == 0) return dos::kOk;
+    if (err != EINTR || SignalPending()) return StatusFromErrno(err, fd.path());
   }
 }
 
 class PosixSequentialFile final : public SequentialFile, public RangedFile {
  public:
-  PosixSequentialFile(int fd, std::string path) : fd_(fd, std::move(path)) {}
+  PosixSequentialFile(PosixFileCalls& calls, int fd, std::string path) : fd_(calls, fd, std::move(path)) {}
   FileStatus Read(char* buffer, std::size_t n, std::size_t* got) override {
-    *got = 0;
     for (;;) {
-      const ssize_t rc = ::read(fd_.get(), buffer, n);
-      if (rc >= 0) {
-        *got = static_cast<std::size_t>(rc);
-        return dos::kOk;
-      }
-      if (errno != EINTR || SignalPending()) return StatusFromErrno(errno, fd_.path());
+      const int err = fd_.calls().Read(fd_.get(), buffer, n, got);
+      if (err == 0) return dos::kOk;
+      if (err != EINTR || SignalPending()) return StatusFromErrno(err, fd_.path());
     }
   }
   FileStatus Close() override { return fd_.Close(); }
@@ -257,7 +276,7 @@ class PosixSequentialFile final : public SequentialFile, public RangedFile {
 
 class PosixRecordFile final : public ReadAheadRecordFile {
  public:
-  PosixRecordFile(int fd, std::string path) : fd_(fd, std::move(path)) {}
+  PosixRecordFile(PosixFileCalls& calls, int fd, std::string path) : fd_(calls, fd, std::move(path)) {}
 
   FileStatus Size(std::int64_t* bytes) override { return SizeOf(fd_, bytes); }
 
@@ -275,8 +294,8 @@ class PosixRecordFile final : public ReadAheadRecordFile {
 // The descriptor of a folder found once, shared by the folder and the
 // files made in it, which look up the file they replace there.
 struct FolderDescriptor {
-  FolderDescriptor(int fd, bool readable, std::string native)
-      : fd(fd), readable(readable), native(std::move(native)) {}
+  FolderDescriptor(PosixFileCalls& calls, int fd, bool readable, std::string native)
+      : fd(calls, fd), readable(readable), native(std::move(native)) {}
   Descriptor fd;
   bool readable;       // opened to read: it can be listed and synced
   std::string native;  // the folder's path as found, with its last slash
@@ -285,14 +304,15 @@ struct FolderDescriptor {
 class PosixWritableFile final : public WritableFile {
  public:
   PosixWritableFile(PosixFileCalls& calls, int fd, std::string path, std::shared_ptr<FolderDescriptor> folder)
-      : calls_(calls), fd_(fd, std::move(path)), folder_(std::move(folder)) {}
+      : calls_(calls), fd_(calls, fd, std::move(path)), folder_(std::move(folder)) {}
 
   FileStatus Append(std::string_view data) override {
     while (!data.empty()) {
-      const ssize_t rc = ::write(fd_.get(), data.data(), data.size());
-      if (rc < 0 && errno == EINTR && !SignalPending()) continue;
-      if (rc <= 0) return WriteFailure(rc < 0 ? errno : 0, fd_.path());
-      data.remove_prefix(static_cast<std::size_t>(rc));
+      std::size_t written = 0;
+      const int err = calls_.Write(fd_.get(), data.data(), data.size(), &written);
+      if (err == EINTR && !SignalPending()) continue;
+      if (err != 0 || written == 0) return WriteFailure(err, fd_.path());
+      data.remove_prefix(written);
     }
     return dos::kOk;
   }
@@ -340,7 +360,7 @@ class PosixWritableFile final : public WritableFile {
 // of the file does not drop it. The lock goes with the descriptor.
 class PosixFileLock final : public FileLock {
  public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
+  PosixFileLock(PosixFileCalls& calls, int fd) : fd_(calls, fd) {}
 
  private:
   Descriptor fd_;
@@ -360,7 +380,7 @@ class PosixFolder final : public Folder {
   FileStatus OpenSequential(const std::string& name, std::unique_ptr<SequentialFile>* file) override {
     int fd = -1;
     if (FileStatus err = OpenRegular(name, O_RDONLY, &fd); !err.ok()) return err;
-    *file = std::make_unique<PosixSequentialFile>(fd, folder_->native + name);
+    *file = std::make_unique<PosixSequentialFile>(calls_, fd, folder_->native + name);
     return dos::kOk;
   }
 
@@ -412,7 +432,7 @@ class PosixFolder final : public Folder {
     if (const int err = calls_.OpenAt(dir(), through.c_str(), O_RDONLY | kNoLinkNoWait, 0, &fd); err != 0) {
       return WriteFailure(err, folder_->native + through);
     }
-    const Descriptor file(fd);  // closed as it goes: only the sync tells
+    const Descriptor file(calls_, fd);  // closed as it goes: only the sync tells
     const int err = calls_.SyncFileSystem(fd);
     return err == 0 ? dos::kOk : WriteFailure(err, folder_->native + through);
   }
@@ -420,7 +440,7 @@ class PosixFolder final : public Folder {
   FileStatus TryLock(const std::string& name, std::unique_ptr<FileLock>* lock) override {
     int fd = -1;
     if (FileStatus err = OpenLockFile(name, &fd); !err.ok()) return err;
-    auto held = std::make_unique<PosixFileLock>(fd);
+    auto held = std::make_unique<PosixFileLock>(calls_, fd);
     for (;;) {
       const int err = calls_.Lock(fd, LOCK_EX | LOCK_NB);
       if (err == 0) break;
@@ -445,7 +465,7 @@ class PosixFolder final : public Folder {
     if (!folder_->readable || calls_.OpenAt(dir(), ".", O_RDONLY | O_DIRECTORY, 0, &fd) != 0) return name;
     DIR* d = ::fdopendir(fd);
     if (d == nullptr) {
-      ::close(fd);
+      calls_.Close(fd);
       return name;
     }
     return ChooseName(d, name, folder_->native, notices_);
@@ -488,7 +508,7 @@ class PosixFolder final : public Folder {
     struct stat st {};
     const int err = calls_.StatAt(*fd, "", AT_EMPTY_PATH, &st);
     if (err == 0 && S_ISREG(st.st_mode)) return dos::kOk;
-    Descriptor(*fd).Close().Ignore("the kind of file is the failure to report");
+    Descriptor(calls_, *fd).Close().Ignore("the kind of file is the failure to report");
     *fd = -1;
     const std::string path = folder_->native + name;
     if (err != 0) return StatusFromErrno(err, path);
@@ -541,7 +561,7 @@ class PosixFileSystem final : public FileSystem {
     int fd = -1;
     std::string found;
     if (FileStatus err = OpenNative(path, match, &fd, &found); !err.ok()) return err;
-    *file = std::make_unique<PosixSequentialFile>(fd, std::move(found));
+    *file = std::make_unique<PosixSequentialFile>(calls_, fd, std::move(found));
     return dos::kOk;
   }
 
@@ -549,7 +569,7 @@ class PosixFileSystem final : public FileSystem {
     int fd = -1;
     std::string found;
     if (FileStatus err = OpenNative(path, match, &fd, &found); !err.ok()) return err;
-    *file = std::make_unique<PosixRecordFile>(fd, std::move(found));
+    *file = std::make_unique<PosixRecordFile>(calls_, fd, std::move(found));
     return dos::kOk;
   }
 
@@ -627,7 +647,8 @@ class PosixFileSystem final : public FileSystem {
     if (err == EACCES) err = calls_.OpenAt(AT_FDCWD, at, kSearchOnly | O_DIRECTORY, 0, &fd);
     if (err == ENOENT || err == ENOTDIR) return Refused(dos::kPathNotFound, err, found);
     if (err != 0) return StatusFromErrno(err, found);
-    *folder = std::make_unique<PosixFolder>(calls_, std::make_shared<FolderDescriptor>(fd, readable, native), notices_);
+    *folder = std::make_unique<PosixFolder>(calls_, std::make_shared<FolderDescriptor>(calls_, fd, readable, native),
+                                            notices_);
     return dos::kOk;
   }
 
@@ -648,10 +669,10 @@ class PosixFileSystem final : public FileSystem {
   }
 
   // A directory opens for reading on POSIX but never on DOS.
-  static FileStatus RefuseDirectory(const std::string& path, int* fd) {
+  FileStatus RefuseDirectory(const std::string& path, int* fd) {
     struct stat st {};
     if (::fstat(*fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      Descriptor(*fd).Close().Ignore("the directory is the failure to report");
+      Descriptor(calls_, *fd).Close().Ignore("the directory is the failure to report");
       *fd = -1;
       return Refused(dos::kAccessDenied, EISDIR, path);
     }

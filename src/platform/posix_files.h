@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,10 +14,10 @@
 
 namespace orvanta {
 
-/// The system calls that the file system makes in a folder, behind one
-/// seam so that a test can fail any of them with the errno it chooses, or
-/// act between two of them, while the rest stays real. Each is the call of
-/// that name and gives its errno, 0 for success.
+/// The system calls that the file system makes in a folder and on the files
+/// it opens, behind one seam so that a test can fail any of them with the
+/// errno it chooses, or act between two of them, while the rest stays real.
+/// Each is the call of that name and gives its errno, 0 for success.
 class PosixFileCalls {
  public:
   virtual ~PosixFileCalls() = default;
@@ -40,6 +41,14 @@ class PosixFileCalls {
   virtual int ChangeOwner(int fd, uid_t owner, gid_t group);
   /// fchmod.
   virtual int ChangeMode(int fd, mode_t mode);
+  /// read; `*got` is how many bytes came.
+  virtual int Read(int fd, void* buffer, std::size_t n, std::size_t* got);
+  /// pread at `offset`; `*got` is how many bytes came.
+  virtual int ReadAt(int fd, void* buffer, std::size_t n, off_t offset, std::size_t* got);
+  /// write; `*written` is how many bytes it took.
+  virtual int Write(int fd, const void* data, std::size_t n, std::size_t* written);
+  /// close.
+  virtual int Close(int fd);
 };
 
 /// Where a file system tells the sysop what it met: whole lines, for

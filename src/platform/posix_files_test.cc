@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix_dos_error.h"
@@ -340,6 +341,14 @@ class ScriptedCalls : public PosixFileCalls {
   std::function<int(int dir, const char* name)> after_unlink;
   bool refuse_owner = false;
   std::vector<mode_t> created_modes;  // of every open that may create
+  // A write that takes at most `most` bytes, or none when it fails so.
+  struct WriteAnswer {
+    std::size_t most;
+    int error;
+  };
+  std::vector<WriteAnswer> write_answers;  // the first writes answer so, in turn
+  int next_read_error = 0;                 // the next read or pread fails so, once, reading nothing
+  int next_close_error = 0;                // the next close fails so, once, the descriptor closed all the same
 
   int OpenAt(int dir, const char* name, int flags, mode_t mode, int* fd) override {
     if (flags & O_CREAT) created_modes.push_back(mode);
@@ -358,6 +367,31 @@ class ScriptedCalls : public PosixFileCalls {
   int ChangeOwner(int fd, uid_t owner, gid_t group) override {
     return refuse_owner ? EPERM : PosixFileCalls::ChangeOwner(fd, owner, group);
   }
+  int Read(int fd, void* buffer, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    if (const int err = std::exchange(next_read_error, 0); err != 0) return err;
+    return PosixFileCalls::Read(fd, buffer, n, got);
+  }
+  int ReadAt(int fd, void* buffer, std::size_t n, off_t offset, std::size_t* got) override {
+    *got = 0;
+    if (const int err = std::exchange(next_read_error, 0); err != 0) return err;
+    return PosixFileCalls::ReadAt(fd, buffer, n, offset, got);
+  }
+  int Write(int fd, const void* data, std::size_t n, std::size_t* written) override {
+    if (writes_ == write_answers.size()) return PosixFileCalls::Write(fd, data, n, written);
+    const WriteAnswer answer = write_answers[writes_++];
+    *written = 0;
+    if (answer.error != 0) return answer.error;
+    return PosixFileCalls::Write(fd, data, std::min(n, answer.most), written);
+  }
+  int Close(int fd) override {
+    const int closed = PosixFileCalls::Close(fd);
+    const int err = std::exchange(next_close_error, 0);
+    return err != 0 ? err : closed;
+  }
+
+ private:
+  std::size_t writes_ = 0;
 };
 
 bool IsFolder(int fd) {
@@ -604,6 +638,128 @@ TEST(PosixFiles, AFileThatDoesNotSyncIsAFailedWrite) {
     const FileStatus synced = out->Sync();
     EXPECT_EQ(synced, dos::kDiskWrite) << ::strerror(err);
     EXPECT_EQ(synced.system_code(), err) << ::strerror(err);
+  }
+}
+
+// A write is done only when the file holds every byte of it: the system
+// may take a write in parts, and one that takes nothing, or fails for
+// whatever cause, is a failed write (101) with that cause beside it, never
+// a shorter file that passes for a whole bulletin. A write broken off by
+// a signal that does not stop the run is made again.
+TEST(PosixFiles, AWriteIsWholeOrAFailedWrite) {
+  const std::string bulletin = "Velmor BBS\r\n#1 #26\r\n";
+  const struct {
+    const char* name;
+    std::vector<ScriptedCalls::WriteAnswer> answers;
+    int status;
+    int cause;
+  } cases[] = {
+      {"at once", {}, dos::kOk, 0},
+      {"in parts", {{5, 0}, {1, 0}, {7, 0}}, dos::kOk, 0},
+      {"broken off by a signal", {{5, 0}, {0, EINTR}}, dos::kOk, 0},
+      {"nothing taken", {{0, 0}}, dos::kDiskWrite, 0},
+      {"a part, then nothing", {{5, 0}, {0, 0}}, dos::kDiskWrite, 0},
+      {"a full disk", {{0, ENOSPC}}, dos::kDiskWrite, ENOSPC},
+      {"a part, then over the quota", {{5, 0}, {0, EDQUOT}}, dos::kDiskWrite, EDQUOT},
+      {"the device failed", {{0, EIO}}, dos::kDiskWrite, EIO},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    ScriptedCalls calls;
+    calls.write_answers = c.answers;
+    auto files = NewPosixFileSystem(&calls);
+    std::unique_ptr<WritableFile> out;
+    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk) << c.name;
+    const FileStatus written = out->Append(bulletin);
+    EXPECT_EQ(written, c.status) << c.name;
+    EXPECT_EQ(written.system_code(), c.cause) << c.name;
+    EXPECT_EQ(out->Close(), dos::kOk) << c.name;
+    if (written.ok()) {
+      std::ifstream in(dir / "BULLET1.BB$", std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bulletin) << c.name;
+    }
+  }
+}
+
+// What a failed read means to each reader of the run: a failure with its
+// DOS number, nothing taken as read; a read broken off by a signal that
+// does not stop the run is made again.
+TEST(PosixFiles, EachReadAnswerIsAFailureOrTriedAgain) {
+  const struct {
+    const char* name;
+    int answer;
+    int status;
+  } answers[] = {
+      {"the device failed", EIO, DosErrorFromErrno(EIO, "")},
+      {"a share's file that went away", ESTALE, DosErrorFromErrno(ESTALE, "")},
+      {"broken off by a signal", EINTR, dos::kOk},
+  };
+  for (const auto& a : answers) {
+    ScratchDir dir;
+    dir.Write("CALLERS.LOG", "log");
+    dir.Write("SFUSERS.DAT", "0123456789");
+    ScriptedCalls calls;
+    auto files = NewPosixFileSystem(&calls);
+    std::unique_ptr<SequentialFile> text;
+    std::unique_ptr<RecordFile> records;
+    ASSERT_EQ(files->OpenSequential(dir / "CALLERS.LOG", NameMatch::kExact, &text), dos::kOk);
+    ASSERT_NE(text->Ranged(), nullptr);
+    ASSERT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kExact, &records), dos::kOk);
+    char buffer[16];
+    const struct {
+      const char* what;
+      std::function<FileStatus(std::size_t*)> read;
+      std::string bytes;  // when the read is made again
+    } readers[] = {
+        {"the callers log, in turn", [&](std::size_t* got) { return text->Read(buffer, sizeof buffer, got); }, "log"},
+        {"the callers log, at a place",
+         [&](std::size_t* got) { return text->Ranged()->ReadAt(0, buffer, sizeof buffer, got); }, "log"},
+        {"the user file", [&](std::size_t* got) { return ReadAt(*records, 0, buffer, sizeof buffer, got); },
+         "0123456789"},
+    };
+    for (const auto& r : readers) {
+      calls.next_read_error = a.answer;
+      std::size_t got = 99;
+      const FileStatus read = r.read(&got);
+      EXPECT_EQ(read, a.status) << a.name << ": " << r.what;
+      EXPECT_EQ(read.system_code(), read.ok() ? 0 : a.answer) << a.name << ": " << r.what;
+      EXPECT_EQ(std::string(buffer, got), read.ok() ? r.bytes : "") << a.name << ": " << r.what;
+    }
+  }
+}
+
+// A close that fails is reported, for every kind of file the run opens:
+// for a file written, on a share, it may be the last word on whether its
+// bytes stay.
+TEST(PosixFiles, AFailedCloseIsReported) {
+  for (const int err : {EIO, ENOSPC, EDQUOT}) {
+    ScratchDir dir;
+    dir.Write("CALLERS.LOG", "log");
+    dir.Write("SFUSERS.DAT", "0123456789");
+    ScriptedCalls calls;
+    auto files = NewPosixFileSystem(&calls);
+    std::unique_ptr<SequentialFile> text;
+    std::unique_ptr<RecordFile> records;
+    std::unique_ptr<WritableFile> out;
+    ASSERT_EQ(files->OpenSequential(dir / "CALLERS.LOG", NameMatch::kExact, &text), dos::kOk);
+    ASSERT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kExact, &records), dos::kOk);
+    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk);
+    ASSERT_EQ(out->Append("new"), dos::kOk);
+    const struct {
+      const char* what;
+      std::function<FileStatus()> close;
+    } closes[] = {
+        {"the callers log", [&] { return text->Close(); }},
+        {"the user file", [&] { return records->Close(); }},
+        {"a new display file", [&] { return out->Close(); }},
+    };
+    for (const auto& c : closes) {
+      calls.next_close_error = err;
+      const FileStatus closed = c.close();
+      EXPECT_EQ(closed, DosErrorFromErrno(err, "")) << ::strerror(err) << ": " << c.what;
+      EXPECT_EQ(closed.system_code(), err) << ::strerror(err) << ": " << c.what;
+      EXPECT_EQ(c.close(), dos::kOk) << ::strerror(err) << ": " << c.what << " is closed once";
+    }
   }
 }
 
