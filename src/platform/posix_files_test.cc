@@ -664,21 +664,20 @@ TEST(PosixFiles, AWriteIsWholeOrAFailedWrite) {
       {"the device failed", {{0, EIO}}, dos::kDiskWrite, EIO},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ScratchDir dir;
     ScriptedCalls calls;
     calls.write_answers = c.answers;
-    auto files = NewPosixFileSystem(&calls);
-    std::unique_ptr<WritableFile> out;
-    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk) << c.name;
-    const FileStatus written = out->Append(bulletin);
-    EXPECT_EQ(written, c.status) << c.name;
-    EXPECT_EQ(written.system_code(), c.cause) << c.name;
-    EXPECT_EQ(out->Close(), dos::kOk) << c.name;
-    if (written.ok()) {
-      std::ifstream in(dir / "BULLET1.BB$", std::ios::binary);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bulletin) << c.name;
-    }
+    ExpectAppendGives(*NewPosixFileSystem(&calls), dir / "BULLET1.BB$", bulletin, c.status, c.cause);
   }
+}
+
+// The run's files in `dir`, opened on `files`: a callers log and a user
+// file put there, and a new display file.
+void OpenRunFilesIn(const ScratchDir& dir, FileSystem& files, RunFiles* opened) {
+  dir.Write("CALLERS.LOG", "log");
+  dir.Write("SFUSERS.DAT", "0123456789");
+  OpenRunFiles(files, dir / "CALLERS.LOG", dir / "SFUSERS.DAT", dir / "BULLET1.BB$", opened);
 }
 
 // What a failed read means to each reader of the run: a failure with its
@@ -695,36 +694,14 @@ TEST(PosixFiles, EachReadAnswerIsAFailureOrTriedAgain) {
       {"broken off by a signal", EINTR, dos::kOk},
   };
   for (const auto& a : answers) {
+    SCOPED_TRACE(a.name);
     ScratchDir dir;
-    dir.Write("CALLERS.LOG", "log");
-    dir.Write("SFUSERS.DAT", "0123456789");
     ScriptedCalls calls;
     auto files = NewPosixFileSystem(&calls);
-    std::unique_ptr<SequentialFile> text;
-    std::unique_ptr<RecordFile> records;
-    ASSERT_EQ(files->OpenSequential(dir / "CALLERS.LOG", NameMatch::kExact, &text), dos::kOk);
-    ASSERT_NE(text->Ranged(), nullptr);
-    ASSERT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kExact, &records), dos::kOk);
-    char buffer[16];
-    const struct {
-      const char* what;
-      std::function<FileStatus(std::size_t*)> read;
-      std::string bytes;  // when the read is made again
-    } readers[] = {
-        {"the callers log, in turn", [&](std::size_t* got) { return text->Read(buffer, sizeof buffer, got); }, "log"},
-        {"the callers log, at a place",
-         [&](std::size_t* got) { return text->Ranged()->ReadAt(0, buffer, sizeof buffer, got); }, "log"},
-        {"the user file", [&](std::size_t* got) { return ReadAt(*records, 0, buffer, sizeof buffer, got); },
-         "0123456789"},
-    };
-    for (const auto& r : readers) {
-      calls.next_read_error = a.answer;
-      std::size_t got = 99;
-      const FileStatus read = r.read(&got);
-      EXPECT_EQ(read, a.status) << a.name << ": " << r.what;
-      EXPECT_EQ(read.system_code(), read.ok() ? 0 : a.answer) << a.name << ": " << r.what;
-      EXPECT_EQ(std::string(buffer, got), read.ok() ? r.bytes : "") << a.name << ": " << r.what;
-    }
+    RunFiles opened;
+    ASSERT_NO_FATAL_FAILURE(OpenRunFilesIn(dir, *files, &opened));
+    const int code = a.status == dos::kOk ? 0 : a.answer;
+    ExpectEachReadGives(opened, [&] { calls.next_read_error = a.answer; }, a.status, code, "log", "0123456789");
   }
 }
 
@@ -733,33 +710,13 @@ TEST(PosixFiles, EachReadAnswerIsAFailureOrTriedAgain) {
 // bytes stay.
 TEST(PosixFiles, AFailedCloseIsReported) {
   for (const int err : {EIO, ENOSPC, EDQUOT}) {
+    SCOPED_TRACE(::strerror(err));
     ScratchDir dir;
-    dir.Write("CALLERS.LOG", "log");
-    dir.Write("SFUSERS.DAT", "0123456789");
     ScriptedCalls calls;
     auto files = NewPosixFileSystem(&calls);
-    std::unique_ptr<SequentialFile> text;
-    std::unique_ptr<RecordFile> records;
-    std::unique_ptr<WritableFile> out;
-    ASSERT_EQ(files->OpenSequential(dir / "CALLERS.LOG", NameMatch::kExact, &text), dos::kOk);
-    ASSERT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kExact, &records), dos::kOk);
-    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk);
-    ASSERT_EQ(out->Append("new"), dos::kOk);
-    const struct {
-      const char* what;
-      std::function<FileStatus()> close;
-    } closes[] = {
-        {"the callers log", [&] { return text->Close(); }},
-        {"the user file", [&] { return records->Close(); }},
-        {"a new display file", [&] { return out->Close(); }},
-    };
-    for (const auto& c : closes) {
-      calls.next_close_error = err;
-      const FileStatus closed = c.close();
-      EXPECT_EQ(closed, DosErrorFromErrno(err, "")) << ::strerror(err) << ": " << c.what;
-      EXPECT_EQ(closed.system_code(), err) << ::strerror(err) << ": " << c.what;
-      EXPECT_EQ(c.close(), dos::kOk) << ::strerror(err) << ": " << c.what << " is closed once";
-    }
+    RunFiles opened;
+    ASSERT_NO_FATAL_FAILURE(OpenRunFilesIn(dir, *files, &opened));
+    ExpectEachFailedCloseReported(opened, [&] { calls.next_close_error = err; }, DosErrorFromErrno(err, ""), err);
   }
 }
 

@@ -429,19 +429,11 @@ TEST(Win32Files, AWriteIsWholeOrAFailedWrite) {
       {"a share that went away", {{0, ERROR_NETNAME_DELETED}}, dos::kDiskWrite, ERROR_NETNAME_DELETED},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ScratchDir dir;
     RecordingFileCalls calls;
     calls.write_answers = c.answers;
-    auto files = NewWin32FileSystem(&calls);
-    std::unique_ptr<WritableFile> out;
-    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk) << c.name;
-    const FileStatus written = out->Append(bulletin);
-    EXPECT_EQ(written, c.status) << c.name;
-    EXPECT_EQ(written.system_code(), static_cast<int>(c.cause)) << c.name;
-    EXPECT_EQ(out->Close(), dos::kOk) << c.name;
-    if (written.ok()) {
-      EXPECT_EQ(dir.Read(L"BULLET1.BB$"), bulletin) << c.name;
-    }
+    ExpectAppendGives(*NewWin32FileSystem(&calls), dir / "BULLET1.BB$", bulletin, c.status, static_cast<int>(c.cause));
   }
 }
 
@@ -463,6 +455,14 @@ TEST(Win32Files, AFileThatDoesNotFlushIsAFailedWrite) {
   }
 }
 
+// The run's files in `dir`, opened on `files`: a callers log and a user
+// file put there, and a new display file.
+void OpenRunFilesIn(const ScratchDir& dir, FileSystem& files, RunFiles* opened) {
+  dir.Write(L"CALLERS.LOG", "log");
+  dir.Write(L"SFUSERS.DAT", "0123456789");
+  OpenRunFiles(files, dir / "CALLERS.LOG", dir / "SFUSERS.DAT", dir / "BULLET1.BB$", opened);
+}
+
 // What ReadFile's failures mean to each reader of the run: the end of the
 // file (a pipe whose writer has closed its end, a read at or past the end)
 // is a read of nothing; anything else is a failure with its DOS number.
@@ -478,71 +478,30 @@ TEST(Win32Files, EachReadAnswerIsTheEndOrAFailure) {
       {"a share that went away", ERROR_NETNAME_DELETED, dos::kAccessDenied},
       {"refused", ERROR_ACCESS_DENIED, dos::kAccessDenied},
   };
-  ScratchDir dir;
-  dir.Write(L"CALLERS.LOG", "log");
-  dir.Write(L"SFUSERS.DAT", "0123456789");
-  RecordingFileCalls calls;
-  auto files = NewWin32FileSystem(&calls);
-  std::unique_ptr<SequentialFile> text;
-  std::unique_ptr<RecordFile> records;
-  ASSERT_EQ(files->OpenSequential(dir / "CALLERS.LOG", NameMatch::kExact, &text), dos::kOk);
-  ASSERT_NE(text->Ranged(), nullptr);
-  ASSERT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kExact, &records), dos::kOk);
-  char buffer[16];
-  const struct {
-    const char* what;
-    std::function<FileStatus(std::size_t*)> read;
-  } readers[] = {
-      {"the callers log, in turn", [&](std::size_t* got) { return text->Read(buffer, sizeof buffer, got); }},
-      {"the callers log, at a place",
-       [&](std::size_t* got) { return text->Ranged()->ReadAt(0, buffer, sizeof buffer, got); }},
-      {"the user file", [&](std::size_t* got) { return ReadAt(*records, 0, buffer, sizeof buffer, got); }},
-  };
   for (const auto& a : answers) {
-    for (const auto& r : readers) {
-      calls.next_read_error = a.answer;
-      std::size_t got = 99;
-      const FileStatus read = r.read(&got);
-      EXPECT_EQ(read, a.status) << a.name << ": " << r.what;
-      EXPECT_EQ(read.system_code(), a.status == dos::kOk ? 0 : static_cast<int>(a.answer)) << a.name << ": " << r.what;
-      EXPECT_EQ(got, 0u) << a.name << ": " << r.what;
-    }
+    SCOPED_TRACE(a.name);
+    ScratchDir dir;
+    RecordingFileCalls calls;
+    auto files = NewWin32FileSystem(&calls);
+    RunFiles opened;
+    ASSERT_NO_FATAL_FAILURE(OpenRunFilesIn(dir, *files, &opened));
+    const int code = a.status == dos::kOk ? 0 : static_cast<int>(a.answer);
+    ExpectEachReadGives(opened, [&] { calls.next_read_error = a.answer; }, a.status, code, "", "");
   }
-  EXPECT_EQ(text->Close(), dos::kOk);
-  EXPECT_EQ(records->Close(), dos::kOk);
 }
 
 // A close that fails is reported, for every kind of file the run opens:
 // for a file written, it may be the last word on whether its bytes stay.
 TEST(Win32Files, AFailedCloseIsReported) {
   for (const unsigned long err : {ERROR_NETNAME_DELETED, ERROR_DISK_FULL}) {
+    SCOPED_TRACE(err);
     ScratchDir dir;
-    dir.Write(L"CALLERS.LOG", "log");
-    dir.Write(L"SFUSERS.DAT", "0123456789");
     RecordingFileCalls calls;
     auto files = NewWin32FileSystem(&calls);
-    std::unique_ptr<SequentialFile> text;
-    std::unique_ptr<RecordFile> records;
-    std::unique_ptr<WritableFile> out;
-    ASSERT_EQ(files->OpenSequential(dir / "CALLERS.LOG", NameMatch::kExact, &text), dos::kOk);
-    ASSERT_EQ(files->OpenRecords(dir / "SFUSERS.DAT", NameMatch::kExact, &records), dos::kOk);
-    ASSERT_EQ(files->Create(dir / "BULLET1.BB$", &out), dos::kOk);
-    ASSERT_EQ(out->Append("new"), dos::kOk);
-    const struct {
-      const char* what;
-      std::function<FileStatus()> close;
-    } closes[] = {
-        {"the callers log", [&] { return text->Close(); }},
-        {"the user file", [&] { return records->Close(); }},
-        {"a new display file", [&] { return out->Close(); }},
-    };
-    for (const auto& c : closes) {
-      calls.next_close_error = err;
-      const FileStatus closed = c.close();
-      EXPECT_EQ(closed, DosErrorFromWin32(err)) << err << ": " << c.what;
-      EXPECT_EQ(closed.system_code(), static_cast<int>(err)) << err << ": " << c.what;
-      EXPECT_EQ(c.close(), dos::kOk) << err << ": " << c.what << " is closed once";
-    }
+    RunFiles opened;
+    ASSERT_NO_FATAL_FAILURE(OpenRunFilesIn(dir, *files, &opened));
+    ExpectEachFailedCloseReported(opened, [&] { calls.next_close_error = err; }, DosErrorFromWin32(err),
+                                  static_cast<int>(err));
   }
 }
 
